@@ -1,0 +1,94 @@
+// ManagerSession::LoadQueue: LIST for the servers, then LJOB for the jobs with their server
+// entries. All or nothing: any failure leaves the model empty.
+
+#include "manager_session.h"
+#include "requests.h"
+
+#include <vector>
+
+namespace {
+// Counts beyond these cannot come from a real farm; they are taken as a broken or hostile
+// peer. Nothing is ever allocated from a count: tables grow as records actually arrive.
+constexpr int32_t kMaxServers = 1'000'000;
+constexpr int32_t kMaxJobs = 1'000'000;
+constexpr int32_t kMaxEntriesPerJob = 1'000'000;
+
+const char* const kLoadingManager = "Loading Manager:";
+const char* const kLoadingJobs = "Loading Jobs:";
+const char* const kReady = "Ready";
+} // namespace
+
+int ManagerSession::LoadQueue(LoadProgress& progress) {
+    model_.ClearQueue();
+    progress.Start(kLoadingManager);
+
+    auto finish = [&](bool ok) {
+        progress.Done(kReady);
+        if (!ok) {
+            model_.ClearQueue();
+        }
+        return ok ? 1 : 0;
+    };
+
+    const auto list = BuildLIST();
+    int32_t count = 0;
+    if (!Send(list.data(), static_cast<int>(list.size()), kExchangeTimeout) ||
+        !ReceiveCount(count, kMaxServers, "number of servers")) {
+        return finish(false);
+    }
+    if (count != 0) {
+        progress.SetRange(static_cast<uint16_t>(count + 1));
+        for (int32_t i = 1; i <= count; ++i) {
+            progress.SetPosition(i);
+            ServerRecord server;
+            if (!Receive(&server, sizeof server, kRecordTimeout)) {
+                return finish(false);
+            }
+            if (server.tag == kProtocolVersion) {
+                model_.AppendServer(server);
+            }
+        }
+        progress.SetPosition(count + 1);
+    }
+
+    progress.SetText(kLoadingJobs);
+    const auto ljob = BuildLJOB();
+    if (!Send(ljob.data(), static_cast<int>(ljob.size()), kExchangeTimeout) ||
+        !ReceiveCount(count, kMaxJobs, "number of jobs")) {
+        return finish(false);
+    }
+    if (count == 0) {
+        return finish(true);
+    }
+
+    progress.SetRange(static_cast<uint16_t>(count + 1));
+    std::vector<JobServerEntry> received;
+    for (int32_t j = 1; j <= count; ++j) {
+        progress.SetPosition(j);
+        JobRecord record;
+        if (!Receive(&record, sizeof record, kRecordTimeout)) {
+            return finish(false);
+        }
+        if (record.tag != kProtocolVersion) {
+            continue; // dropped, and the entries it announces are not read
+        }
+        const int32_t entries = record.serverCount;
+        if (entries < 0 || entries > kMaxEntriesPerJob) {
+            ProtocolError("The manager sent an impossible number of servers for a job (" +
+                          std::to_string(entries) + "); the connection was closed.");
+            return finish(false);
+        }
+        const int job = model_.AppendJob(record);
+        received.clear();
+        for (int32_t e = 0; e < entries; ++e) {
+            JobServerEntry entry;
+            if (!Receive(&entry, sizeof entry, kRecordTimeout)) {
+                return finish(false);
+            }
+            received.push_back(entry);
+        }
+        model_.AddLoadedEntries(job, received);
+    }
+    progress.SetPosition(count + 1);
+    return finish(true);
+}

@@ -1,0 +1,349 @@
+#include "queue_model.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+
+namespace {
+inline unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+int CompareServerNames(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+std::string FoldServerName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+QueueModel::QueueModel() {
+    servers_.reserve(64);
+    serverFolded_.reserve(64);
+    jobs_.reserve(64);
+    entryIndexes_.reserve(64);
+}
+
+// --- look-ups ---------------------------------------------------------------------------
+
+void QueueModel::RebuildJobIndexes() const {
+    jobByName_.clear();
+    jobByTreeItem_.clear();
+    for (int i = 0; i < JobCount(); ++i) {
+        const JobEntry& job = jobs_[static_cast<size_t>(i)];
+        jobByName_.try_emplace(std::string(FieldText(job.record.name)), i);
+        jobByTreeItem_.try_emplace(job.treeItem, i);
+    }
+    jobIndexesDirty_ = false;
+}
+
+int QueueModel::FindJobByName(std::string_view name) const {
+    if (jobIndexesDirty_) {
+        RebuildJobIndexes();
+    }
+    auto it = jobByName_.find(std::string(name));
+    return it == jobByName_.end() ? -1 : it->second;
+}
+
+int QueueModel::FindJobByTreeItem(TreeItemHandle handle) const {
+    if (jobIndexesDirty_) {
+        RebuildJobIndexes();
+    }
+    auto it = jobByTreeItem_.find(handle);
+    return it == jobByTreeItem_.end() ? -1 : it->second;
+}
+
+int QueueModel::FindServerByName(std::string_view name) const {
+    auto it = serverByFolded_.find(FoldServerName(name));
+    return it == serverByFolded_.end() ? -1 : it->second;
+}
+
+int QueueModel::FindServerById(uint32_t id) const {
+    auto it = serverById_.find(id);
+    return it == serverById_.end() ? -1 : it->second;
+}
+
+int QueueModel::FindJobServerEntry(int job, uint32_t serverId) const {
+    if (!ValidJob(job)) {
+        return -1;
+    }
+    EntryIndex& index = entryIndexes_[static_cast<size_t>(job)];
+    if (index.dirty) {
+        const auto& entries = jobs_[static_cast<size_t>(job)].entries;
+        index.byId.clear();
+        index.byId.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            index.byId.emplace_back(entries[i].serverId, static_cast<int>(i));
+        }
+        std::sort(index.byId.begin(), index.byId.end());
+        index.dirty = false;
+    }
+    auto it = std::lower_bound(index.byId.begin(), index.byId.end(),
+                               std::pair<uint32_t, int>(serverId, -1));
+    return (it != index.byId.end() && it->first == serverId) ? it->second : -1;
+}
+
+int QueueModel::FindJobServerEntryByName(int job, std::string_view serverName) const {
+    int server = FindServerByName(serverName);
+    if (server < 0) {
+        return -1;
+    }
+    return FindJobServerEntry(job, servers_[static_cast<size_t>(server)].id);
+}
+
+JobServerSummary QueueModel::GetJobServerSummary(int job) const {
+    JobServerSummary summary;
+    if (!ValidJob(job)) {
+        return summary;
+    }
+    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+        if (FindServerById(e.serverId) < 0) {
+            continue;
+        }
+        if (IsFailedState(e.state)) {
+            summary.failed = true;
+            break;
+        }
+        if (IsWorkingState(e.state)) {
+            summary.working = true;
+        }
+    }
+    return summary;
+}
+
+// --- changes ----------------------------------------------------------------------------
+
+void QueueModel::AppendServer(const ServerRecord& server) {
+    int index = ServerCount();
+    servers_.push_back(server);
+    serverFolded_.push_back(FoldServerName(FieldText(server.name)));
+    serverById_.try_emplace(server.id, index);
+    serverByFolded_.try_emplace(serverFolded_.back(), index);
+    ranksDirty_ = true;
+}
+
+int QueueModel::AppendJob(const JobRecord& record) {
+    int index = JobCount();
+    JobEntry& job = jobs_.emplace_back();
+    job.record = record;
+    entryIndexes_.emplace_back();
+    if (!jobIndexesDirty_) {
+        jobByName_.try_emplace(std::string(FieldText(record.name)), index);
+        jobByTreeItem_.try_emplace(job.treeItem, index);
+    }
+    return index;
+}
+
+void QueueModel::EnsureRanks() const {
+    if (!ranksDirty_) {
+        return;
+    }
+    std::vector<int> order(servers_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        return serverFolded_[static_cast<size_t>(a)] < serverFolded_[static_cast<size_t>(b)];
+    });
+    serverRank_.assign(servers_.size(), 0);
+    serverFirst_.resize(servers_.size());
+    for (size_t k = 0; k < servers_.size(); ++k) {
+        serverFirst_[k] = FindServerById(servers_[k].id);
+    }
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && serverFolded_[static_cast<size_t>(order[i])] !=
+                         serverFolded_[static_cast<size_t>(order[i - 1])]) {
+            ++rank;
+        }
+        serverRank_[static_cast<size_t>(order[i])] = rank;
+    }
+    ranksDirty_ = false;
+}
+
+int QueueModel::RankOfServerId(uint32_t id) const {
+    int server = FindServerById(id);
+    return server < 0 ? -1 : serverRank_[static_cast<size_t>(server)];
+}
+
+void QueueModel::InvalidateEntries(int job) { entryIndexes_[static_cast<size_t>(job)].dirty = true; }
+
+void QueueModel::InsertJobServerEntry(int job, const JobServerEntry& entry) {
+    if (!ValidJob(job)) {
+        return;
+    }
+    EnsureRanks();
+    auto& entries = jobs_[static_cast<size_t>(job)].entries;
+    size_t pos = entries.size();
+    int newRank = RankOfServerId(entry.serverId);
+    if (newRank >= 0) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            int rank = RankOfServerId(entries[i].serverId);
+            if (rank >= 0 && rank > newRank) {
+                pos = i;
+                break;
+            }
+        }
+    }
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    InvalidateEntries(job);
+}
+
+void QueueModel::AppendMissingExcluded(int job) {
+    std::unordered_set<uint32_t> listed;
+    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+        listed.insert(e.serverId);
+    }
+    for (const ServerRecord& server : servers_) {
+        if (listed.insert(server.id).second) {
+            InsertJobServerEntry(job, JobServerEntry{server.id, kExcludedFromJob, 0, 0});
+        }
+    }
+}
+
+void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> received) {
+    if (!ValidJob(job)) {
+        return;
+    }
+    EnsureRanks();
+    auto& entries = jobs_[static_cast<size_t>(job)].entries;
+
+    // An entry for a server the table does not know is passed over by the ordering rule, and
+    // where it lands depends on the order of arrival; that case takes the literal walk.
+    bool allKnown = entries.empty();
+    for (const JobServerEntry& e : received) {
+        if (!allKnown) {
+            break;
+        }
+        allKnown = FindServerById(e.serverId) >= 0;
+    }
+    if (!allKnown) {
+        for (const JobServerEntry& e : received) {
+            InsertJobServerEntry(job, e);
+        }
+        AppendMissingExcluded(job);
+        return;
+    }
+
+    // With every server known, inserting one at a time before the first greater name is a
+    // stable sort by name; the excluded entries follow the received ones in table order.
+    // Ranks are small integers, so a counting sort does it in one pass.
+    std::vector<int> rankOf;
+    rankOf.reserve(received.size() + servers_.size());
+    std::vector<JobServerEntry> all;
+    all.reserve(received.size() + servers_.size());
+    std::vector<char> listed(servers_.size(), 0);
+    for (const JobServerEntry& e : received) {
+        const int server = FindServerById(e.serverId);
+        listed[static_cast<size_t>(server)] = 1;
+        rankOf.push_back(serverRank_[static_cast<size_t>(server)]);
+        all.push_back(e);
+    }
+    for (size_t k = 0; k < servers_.size(); ++k) {
+        const int first = serverFirst_[k];
+        if (listed[static_cast<size_t>(first)] != 0) {
+            continue;
+        }
+        listed[static_cast<size_t>(first)] = 1;
+        rankOf.push_back(serverRank_[static_cast<size_t>(first)]);
+        all.push_back(JobServerEntry{servers_[k].id, kExcludedFromJob, 0, 0});
+    }
+    // ranks lie in [0, number of servers)
+    std::vector<int> start(servers_.size() + 1, 0);
+    for (int r : rankOf) {
+        ++start[static_cast<size_t>(r) + 1];
+    }
+    for (size_t r = 1; r < start.size(); ++r) {
+        start[r] += start[r - 1];
+    }
+    entries.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        entries[static_cast<size_t>(start[static_cast<size_t>(rankOf[i])]++)] = all[i];
+    }
+    InvalidateEntries(job);
+}
+
+void QueueModel::SetJobState(int job, uint16_t state) {
+    if (ValidJob(job)) {
+        jobs_[static_cast<size_t>(job)].record.state = state;
+    }
+}
+
+void QueueModel::SetJobLogPath(int job, std::string path) {
+    if (ValidJob(job)) {
+        jobs_[static_cast<size_t>(job)].logPath = std::move(path);
+    }
+}
+
+void QueueModel::SetJobTreeItem(int job, TreeItemHandle handle) {
+    if (ValidJob(job)) {
+        jobs_[static_cast<size_t>(job)].treeItem = handle;
+        jobIndexesDirty_ = true;
+    }
+}
+
+void QueueModel::SetEntryState(int job, int entry, int32_t state) {
+    if (!ValidJob(job)) {
+        return;
+    }
+    auto& entries = jobs_[static_cast<size_t>(job)].entries;
+    if (entry >= 0 && static_cast<size_t>(entry) < entries.size()) {
+        entries[static_cast<size_t>(entry)].state = state;
+    }
+}
+
+void QueueModel::SetEntryTreeItem(int job, int entry, TreeItemHandle handle) {
+    if (!ValidJob(job)) {
+        return;
+    }
+    auto& entries = jobs_[static_cast<size_t>(job)].entries;
+    if (entry >= 0 && static_cast<size_t>(entry) < entries.size()) {
+        entries[static_cast<size_t>(entry)].treeItem = handle;
+    }
+}
+
+void QueueModel::ClearQueue() {
+    jobs_.clear();
+    entryIndexes_.clear();
+    jobByName_.clear();
+    jobByTreeItem_.clear();
+    jobIndexesDirty_ = false;
+    servers_.clear();
+    serverFolded_.clear();
+    serverById_.clear();
+    serverByFolded_.clear();
+    serverRank_.clear();
+    serverFirst_.clear();
+    ranksDirty_ = false;
+}
+
+void QueueModel::RemoveJob(int index) {
+    if (!ValidJob(index)) {
+        return;
+    }
+    jobs_.erase(jobs_.begin() + index);
+    entryIndexes_.erase(entryIndexes_.begin() + index);
+    jobIndexesDirty_ = true;
+}
+
+void QueueModel::RemoveAllJobs() {
+    jobs_.clear();
+    entryIndexes_.clear();
+    jobByName_.clear();
+    jobByTreeItem_.clear();
+    jobIndexesDirty_ = false;
+}

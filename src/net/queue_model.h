@@ -1,0 +1,111 @@
+#pragma once
+// The client's copy of the render queue: servers and jobs in the order the manager sent them,
+// and under each job one entry per server.
+//
+// Look-ups keep the meaning of a linear scan that returns the first matching index (or -1),
+// but are backed by indexes so that loading a big farm is not quadratic. Every change goes
+// through this class, which is what keeps the indexes right; indices handed out are valid
+// until the next change of the table they index.
+
+#include "records.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct JobEntry {
+    JobRecord record{};
+    std::string logPath; // the local log cache file, empty until the log is fetched
+    std::vector<JobServerEntry> entries;
+    TreeItemHandle treeItem = 0;
+};
+
+struct JobServerSummary {
+    bool failed = false;
+    bool working = false;
+};
+
+// Server names compare byte by byte after folding A-Z to a-z; every other byte compares by
+// its value. <0, 0, >0 like strcmp.
+int CompareServerNames(std::string_view a, std::string_view b);
+std::string FoldServerName(std::string_view name);
+
+class QueueModel {
+  public:
+    QueueModel();
+
+    const std::vector<ServerRecord>& Servers() const { return servers_; }
+    const std::vector<JobEntry>& Jobs() const { return jobs_; }
+    const JobEntry& Job(int index) const { return jobs_[static_cast<size_t>(index)]; }
+    int ServerCount() const { return static_cast<int>(servers_.size()); }
+    int JobCount() const { return static_cast<int>(jobs_.size()); }
+
+    // The job ids in the order the operator arranged them; ClearQueue leaves it alone.
+    std::vector<int32_t>& JobOrder() { return jobOrder_; }
+    const std::vector<int32_t>& JobOrder() const { return jobOrder_; }
+
+    // --- look-ups: first matching index, or -1 ---
+    int FindJobByName(std::string_view name) const;
+    int FindJobByTreeItem(TreeItemHandle handle) const;
+    int FindServerByName(std::string_view name) const;
+    int FindServerById(uint32_t id) const;
+    int FindJobServerEntry(int job, uint32_t serverId) const;
+    int FindJobServerEntryByName(int job, std::string_view serverName) const;
+
+    JobServerSummary GetJobServerSummary(int job) const;
+
+    // --- changes ---
+    void AppendServer(const ServerRecord& server);
+    int AppendJob(const JobRecord& record); // index of the new job, with no entries
+    // Inserts before the first entry whose server (known to the server table) has a name
+    // greater than the new entry's server; appends when there is none or when the new
+    // entry's server is not in the table.
+    void InsertJobServerEntry(int job, const JobServerEntry& entry);
+    // What the load does for a freshly appended job: InsertJobServerEntry for each received
+    // entry in arrival order, then an "Excluded from Job" entry for every server of the table
+    // the job does not list yet. Same result, without the quadratic walk.
+    void AddLoadedEntries(int job, std::span<const JobServerEntry> received);
+
+    void SetJobState(int job, uint16_t state);
+    void SetJobLogPath(int job, std::string path);
+    void SetJobTreeItem(int job, TreeItemHandle handle);
+    void SetEntryState(int job, int entry, int32_t state);
+    void SetEntryTreeItem(int job, int entry, TreeItemHandle handle);
+
+    void ClearQueue();
+    void RemoveJob(int index);
+    void RemoveAllJobs();
+
+  private:
+    struct EntryIndex {
+        bool dirty = true;
+        std::vector<std::pair<uint32_t, int>> byId; // sorted by id, then by entry index
+    };
+
+    bool ValidJob(int job) const { return job >= 0 && job < JobCount(); }
+    void RebuildJobIndexes() const;
+    void InvalidateEntries(int job);
+    void AppendMissingExcluded(int job);
+    // Position of each server's folded name in sorted order (equal names share a rank), so
+    // the ordering rule compares integers instead of strings.
+    void EnsureRanks() const;
+    int RankOfServerId(uint32_t id) const; // -1 for a server the table does not know
+
+    std::vector<ServerRecord> servers_;
+    std::vector<std::string> serverFolded_; // parallel to servers_
+    std::unordered_map<uint32_t, int> serverById_;
+    std::unordered_map<std::string, int> serverByFolded_;
+    mutable std::vector<int> serverRank_;  // parallel to servers_
+    mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
+    mutable bool ranksDirty_ = false;
+
+    std::vector<JobEntry> jobs_;
+    std::vector<int32_t> jobOrder_;
+
+    mutable bool jobIndexesDirty_ = false;
+    mutable std::unordered_map<std::string, int> jobByName_;
+    mutable std::unordered_map<TreeItemHandle, int> jobByTreeItem_;
+    mutable std::vector<EntryIndex> entryIndexes_; // parallel to jobs_
+};

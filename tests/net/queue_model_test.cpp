@@ -1,0 +1,185 @@
+// The queue model: the ordering rule of server entries, the first-match look-ups, and the
+// indexes behind them staying right through every change.
+
+#include "net/queue_model.h"
+#include "support/farm_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+JobServerEntry Entry(uint32_t id, int32_t state = kAssignedIdle) { return {id, state, 0, 0}; }
+
+std::vector<uint32_t> Ids(const QueueModel& m, int job) {
+    std::vector<uint32_t> ids;
+    for (const auto& e : m.Job(job).entries) {
+        ids.push_back(e.serverId);
+    }
+    return ids;
+}
+
+// A model with the given servers (ids 1, 2, ...) and one empty job.
+QueueModel ModelWith(const std::vector<std::string>& names) {
+    QueueModel m;
+    uint32_t id = 1;
+    for (const auto& n : names) {
+        m.AppendServer(MakeServer(n, id++));
+    }
+    m.AppendJob(MakeJob("job", 0));
+    return m;
+}
+
+TEST(InsertJobServerEntry, OrdersByFoldedNameAndPassesOverUnknownServers) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> servers; // ids 1..n
+        std::vector<uint32_t> arrivals;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"alpha before Beta although B < a in bytes", {"Beta", "alpha"}, {1, 2}, {2, 1}},
+        {"folding is to lower case: _x before Ax", {"Ax", "_x"}, {1, 2}, {2, 1}},
+        {"equal names keep arrival order", {"a", "A", "b"}, {3, 2, 1}, {2, 1, 3}},
+        {"unlisted id, B, A gives unlisted, A, B", {"A", "B"}, {99, 2, 1}, {99, 1, 2}},
+        {"an unknown entry is always appended", {"A", "B"}, {1, 2, 99}, {1, 2, 99}},
+        {"an unknown entry in the middle is passed over", {"A", "B", "C"}, {1, 99, 3, 2},
+         {1, 99, 2, 3}},
+        {"a prefix sorts first", {"render10", "render1"}, {1, 2}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        QueueModel m = ModelWith(c.servers);
+        for (uint32_t id : c.arrivals) {
+            m.InsertJobServerEntry(0, Entry(id));
+        }
+        EXPECT_EQ(Ids(m, 0), c.expected) << c.what;
+    }
+}
+
+// The literal rule, one entry at a time, then an excluded entry for each unlisted server.
+std::vector<uint32_t> LiteralLoad(QueueModel& m, int job, const std::vector<JobServerEntry>& in) {
+    for (const auto& e : in) {
+        m.InsertJobServerEntry(job, e);
+    }
+    for (const auto& s : m.Servers()) {
+        if (m.FindJobServerEntry(job, s.id) < 0) {
+            m.InsertJobServerEntry(job, Entry(s.id, kExcludedFromJob));
+        }
+    }
+    return Ids(m, job);
+}
+
+TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
+    std::mt19937 rng(42);
+    const std::vector<std::string> pool = {"a", "A", "b", "B", "_x", "Ax", "render1", "render10",
+                                           "Render2", "z", "Z", "m"};
+    for (int round = 0; round < 300; ++round) {
+        QueueModel m;
+        int servers = 1 + static_cast<int>(rng() % 10);
+        for (int s = 0; s < servers; ++s) {
+            // duplicate names and, now and then, duplicate ids
+            uint32_t id = (rng() % 8 == 0) ? 1u : static_cast<uint32_t>(s + 1);
+            m.AppendServer(MakeServer(pool[rng() % pool.size()], id));
+        }
+        std::vector<JobServerEntry> in;
+        int entries = static_cast<int>(rng() % 12);
+        for (int e = 0; e < entries; ++e) {
+            // ids beyond the table are servers the manager did not list
+            in.push_back(Entry(1 + static_cast<uint32_t>(rng() % (servers + 3))));
+        }
+        int fast = m.AppendJob(MakeJob("fast", 0));
+        int slow = m.AppendJob(MakeJob("slow", 0));
+        m.AddLoadedEntries(fast, in);
+        EXPECT_EQ(Ids(m, fast), LiteralLoad(m, slow, in)) << "round " << round;
+    }
+}
+
+TEST(QueueModel, LookUpsReturnTheFirstMatch) {
+    QueueModel m;
+    EXPECT_EQ(m.FindServerById(1), -1);
+    EXPECT_EQ(m.FindJobByName("x"), -1);
+    EXPECT_EQ(m.FindServerByName("x"), -1);
+
+    m.AppendServer(MakeServer("alpha", 1));
+    m.AppendServer(MakeServer("Alpha", 2));
+    m.AppendServer(MakeServer("beta", 1));
+    EXPECT_EQ(m.FindServerByName("ALPHA"), 0);
+    EXPECT_EQ(m.FindServerById(1), 0);
+    EXPECT_EQ(m.FindServerByName("beta"), 2);
+
+    m.AppendJob(MakeJob("Shot", 0));
+    m.AppendJob(MakeJob("shot", 0));
+    m.AppendJob(MakeJob("Shot", 0));
+    EXPECT_EQ(m.FindJobByName("Shot"), 0);
+    EXPECT_EQ(m.FindJobByName("shot"), 1);
+    EXPECT_EQ(m.FindJobByName("SHOT"), -1);
+
+    m.InsertJobServerEntry(1, Entry(2));
+    m.InsertJobServerEntry(1, Entry(1));
+    // alpha and Alpha fold equal, so they keep arrival order
+    EXPECT_EQ(m.FindJobServerEntry(1, 2), 0);
+    EXPECT_EQ(m.FindJobServerEntry(1, 1), 1);
+    EXPECT_EQ(m.FindJobServerEntryByName(1, "BETA"), 1); // beta shares id 1 with alpha
+    EXPECT_EQ(m.FindJobServerEntryByName(1, "gamma"), -1);
+    EXPECT_EQ(m.FindJobServerEntry(7, 1), -1);
+}
+
+TEST(QueueModel, IndexesFollowRemovalsAndTreeItems) {
+    QueueModel m;
+    for (int i = 0; i < 5; ++i) {
+        m.AppendJob(MakeJob("job" + std::to_string(i), 0));
+        m.SetJobTreeItem(i, 100 + i);
+    }
+    EXPECT_EQ(m.FindJobByTreeItem(103), 3);
+    m.RemoveJob(1);
+    EXPECT_EQ(m.FindJobByName("job1"), -1);
+    EXPECT_EQ(m.FindJobByName("job3"), 2);
+    EXPECT_EQ(m.FindJobByTreeItem(103), 2);
+    m.SetJobTreeItem(0, 103); // now two jobs carry 103: the first wins
+    EXPECT_EQ(m.FindJobByTreeItem(103), 0);
+    m.AppendJob(MakeJob("job9", 0));
+    EXPECT_EQ(m.FindJobByName("job9"), 4);
+
+    m.AppendServer(MakeServer("s", 5));
+    m.InsertJobServerEntry(4, Entry(5));
+    EXPECT_EQ(m.FindJobServerEntry(4, 5), 0);
+    m.RemoveAllJobs();
+    EXPECT_EQ(m.JobCount(), 0);
+    EXPECT_EQ(m.FindJobByName("job9"), -1);
+    EXPECT_EQ(m.FindServerById(5), 0); // servers stay
+
+    m.JobOrder() = {3, 1};
+    m.ClearQueue();
+    EXPECT_EQ(m.ServerCount(), 0);
+    EXPECT_EQ(m.FindServerById(5), -1);
+    EXPECT_EQ(m.JobOrder().size(), 2u); // not the queue's to clear
+}
+
+TEST(GetJobServerSummary, FlagsFromKnownServersOnly) {
+    struct Case {
+        std::vector<std::pair<uint32_t, int32_t>> entries;
+        bool failed, working;
+    } cases[] = {
+        {{{1, 16}, {2, 16}}, false, false},
+        {{{1, 10}, {2, 16}}, false, true},
+        {{{1, 11}}, false, true},
+        {{{1, 12}}, true, false},
+        {{{1, 17}, {2, 10}}, true, false}, // failed ends the walk before working is seen
+        {{{1, 10}, {2, 12}}, true, true},
+        {{{99, 12}, {1, 16}}, false, false}, // an unknown server's failure does not count
+        {{{1, 13}, {2, 14}, {3, 15}}, false, false},
+    };
+    for (const Case& c : cases) {
+        QueueModel m = ModelWith({"a", "b", "c"});
+        for (auto [id, state] : c.entries) {
+            m.InsertJobServerEntry(0, Entry(id, state));
+        }
+        auto s = m.GetJobServerSummary(0);
+        EXPECT_EQ(s.failed, c.failed);
+        EXPECT_EQ(s.working, c.working);
+    }
+}
+
+} // namespace
