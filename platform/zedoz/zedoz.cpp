@@ -26,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point DeadlineAfter(float seconds) {
     double scaled = std::max(0.0, static_cast<double>(seconds) * g_timeoutScale);
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(scaled));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(scaled));
 }
 
 // Milliseconds left until `deadline`, rounded up so a short wait is not turned into a spin.
@@ -120,7 +120,9 @@ void TCPcomm::Release() {
     }
 }
 
-void TCPcomm::Fail(const ConnectionInfo* /*info*/, const char* what) { Report(0, what); }
+void TCPcomm::Fail(const ConnectionInfo* /*info*/, const char* what) {
+    Report(0, what);
+}
 
 void TCPcomm::DropBuffer() {
     bufferStart_ = bufferEnd_ = 0;
@@ -347,6 +349,10 @@ void zedozDestroy(TCPcomm* object) {
 }
 
 namespace zedoz {
-void SetTimeoutScaleForTesting(double scale) { g_timeoutScale = scale > 0 ? scale : 1.0; }
-double TimeoutScale() { return g_timeoutScale; }
+void SetTimeoutScaleForTesting(double scale) {
+    g_timeoutScale = scale > 0 ? scale : 1.0;
+}
+double TimeoutScale() {
+    return g_timeoutScale;
+}
 } // namespace zedoz

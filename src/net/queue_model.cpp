@@ -180,7 +180,9 @@ int QueueModel::RankOfServerId(uint32_t id) const {
     return server < 0 ? -1 : serverRank_[static_cast<size_t>(server)];
 }
 
-void QueueModel::InvalidateEntries(int job) { entryIndexes_[static_cast<size_t>(job)].dirty = true; }
+void QueueModel::InvalidateEntries(int job) {
+    entryIndexes_[static_cast<size_t>(job)].dirty = true;
+}
 
 void QueueModel::InsertJobServerEntry(int job, const JobServerEntry& entry) {
     if (!ValidJob(job)) {

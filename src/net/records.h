@@ -70,7 +70,7 @@ struct JobRecord {
     int32_t serverCount; // JobServerEntry records that follow this one in LJOB
     uint8_t reserved292[64];
     SYSTEMTIME submitted;
-    SYSTEMTIME started; // year 0 = not started
+    SYSTEMTIME started;  // year 0 = not started
     SYSTEMTIME finished; // meaningful only when state is kJobComplete
     int32_t width;
     int32_t height;

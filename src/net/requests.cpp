@@ -1,8 +1,10 @@
 #include "requests.h"
 
+#include "query_records.h"
 #include "records.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 template <size_t N>
@@ -10,6 +12,11 @@ std::array<uint8_t, N> WithCode(const char (&code)[5]) {
     std::array<uint8_t, N> request{};
     std::memcpy(request.data(), code, N < 5 ? N : 5);
     return request;
+}
+
+template <size_t N>
+void PutName(std::array<uint8_t, N>& request, size_t offset, std::string_view name) {
+    SetFieldText(reinterpret_cast<char*>(request.data() + offset), kNameLength, name);
 }
 
 template <size_t N, typename T>
@@ -25,6 +32,112 @@ std::array<uint8_t, 12> BuildQMGR() {
     return request;
 }
 
-std::array<uint8_t, 4> BuildLIST() { return WithCode<4>("LIST"); }
+std::array<uint8_t, 4> BuildLIST() {
+    return WithCode<4>("LIST");
+}
 
-std::array<uint8_t, 4> BuildLJOB() { return WithCode<4>("LJOB"); }
+std::array<uint8_t, 4> BuildLJOB() {
+    return WithCode<4>("LJOB");
+}
+
+std::array<uint8_t, 266> BuildGPRG(std::string_view job) {
+    auto request = WithCode<266>("GPRG");
+    PutName(request, 6, job);
+    return request;
+}
+
+std::array<uint8_t, 266> BuildGSTA(std::string_view job) {
+    auto request = WithCode<266>("GSTA");
+    PutName(request, 6, job);
+    return request;
+}
+
+std::array<uint8_t, 12> BuildGWKS(uint32_t server) {
+    auto request = WithCode<12>("GWKS");
+    Put(request, 8, server);
+    return request;
+}
+
+std::array<uint8_t, 188> BuildSWKS(uint32_t server, const WeekSchedule& schedule) {
+    auto request = WithCode<188>("SWKS");
+    Put(request, 8, server);
+    Put(request, 12, schedule);
+    return request;
+}
+
+std::array<uint8_t, 12> BuildGREG(uint32_t server) {
+    auto request = WithCode<12>("GREG");
+    Put(request, 8, server);
+    return request;
+}
+
+std::array<uint8_t, 5> BuildGMGR() {
+    return WithCode<5>("GMGR");
+}
+
+std::array<uint8_t, 276> BuildGLOG(std::string_view job, int32_t linesHeld) {
+    auto request = WithCode<276>("GLOG");
+    PutName(request, 6, job);
+    Put(request, 268, linesHeld);
+    Put(request, 272, int32_t{-1});
+    return request;
+}
+
+std::array<uint8_t, 20> BuildMLOG(uint32_t server, int32_t linesHeld) {
+    auto request = WithCode<20>("MLOG");
+    Put(request, 8, server);
+    Put(request, 12, linesHeld);
+    Put(request, 16, int32_t{-1});
+    return request;
+}
+
+std::array<uint8_t, 266> BuildDELE(std::string_view job) {
+    auto request = WithCode<266>("DELE");
+    PutName(request, 6, job);
+    return request;
+}
+
+std::array<uint8_t, 272> BuildDSRV(std::string_view job, uint32_t server) {
+    auto request = WithCode<272>("DSRV");
+    PutName(request, 6, job);
+    Put(request, 268, server);
+    return request;
+}
+
+std::array<uint8_t, 268> BuildUPST(std::string_view job, uint16_t state) {
+    auto request = WithCode<268>("UPST");
+    PutName(request, 6, job);
+    Put(request, 266, state); // right after the name, no padding
+    return request;
+}
+
+std::array<uint8_t, 276> BuildUPSV(std::string_view job, uint32_t server) {
+    auto request = WithCode<276>("UPSV");
+    PutName(request, 6, job);
+    Put(request, 268, server);
+    return request;
+}
+
+std::array<uint8_t, 12> BuildCHGO(int32_t count) {
+    auto request = WithCode<12>("CHGO");
+    Put(request, 8, count);
+    return request;
+}
+
+int RequestSize(std::string_view code) {
+    struct Size {
+        std::string_view code;
+        int size;
+    };
+    static constexpr Size kSizes[] = {
+        {"QMGR", 12},  {"LIST", 4},   {"LJOB", 4},   {"GPRG", 266}, {"GSTA", 266}, {"GWKS", 12},
+        {"SWKS", 188}, {"GREG", 12},  {"GMGR", 5},   {"GLOG", 276}, {"MLOG", 20},  {"DELE", 266},
+        {"DSRV", 272}, {"UPST", 268}, {"UPSV", 276}, {"CHGO", 12},
+    };
+    for (const Size& s : kSizes) {
+        if (s.code == code) {
+            return s.size;
+        }
+    }
+    return -1;
+}

@@ -9,7 +9,9 @@ namespace {
 
 using Load = SessionFixture;
 
-std::vector<ServerRecord> TwoServers() { return {MakeServer("zeta", 2), MakeServer("Alpha", 1)}; }
+std::vector<ServerRecord> TwoServers() {
+    return {MakeServer("zeta", 2), MakeServer("Alpha", 1)};
+}
 
 TEST_F(Load, MergesExcludedServersAndKeepsUnlistedOnes) {
     ScriptPeer peer;

@@ -12,7 +12,9 @@
 
 namespace {
 
-JobServerEntry Entry(uint32_t id, int32_t state = kAssignedIdle) { return {id, state, 0, 0}; }
+JobServerEntry Entry(uint32_t id, int32_t state = kAssignedIdle) {
+    return {id, state, 0, 0};
+}
 
 std::vector<uint32_t> Ids(const QueueModel& m, int job) {
     std::vector<uint32_t> ids;
@@ -45,7 +47,9 @@ TEST(InsertJobServerEntry, OrdersByFoldedNameAndPassesOverUnknownServers) {
         {"equal names keep arrival order", {"a", "A", "b"}, {3, 2, 1}, {2, 1, 3}},
         {"unlisted id, B, A gives unlisted, A, B", {"A", "B"}, {99, 2, 1}, {99, 1, 2}},
         {"an unknown entry is always appended", {"A", "B"}, {1, 2, 99}, {1, 2, 99}},
-        {"an unknown entry in the middle is passed over", {"A", "B", "C"}, {1, 99, 3, 2},
+        {"an unknown entry in the middle is passed over",
+         {"A", "B", "C"},
+         {1, 99, 3, 2},
          {1, 99, 2, 3}},
         {"a prefix sorts first", {"render10", "render1"}, {1, 2}, {2, 1}},
     };
@@ -73,8 +77,8 @@ std::vector<uint32_t> LiteralLoad(QueueModel& m, int job, const std::vector<JobS
 
 TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
     std::mt19937 rng(42);
-    const std::vector<std::string> pool = {"a", "A", "b", "B", "_x", "Ax", "render1", "render10",
-                                           "Render2", "z", "Z", "m"};
+    const std::vector<std::string> pool = {"a",       "A",        "b",       "B", "_x", "Ax",
+                                           "render1", "render10", "Render2", "z", "Z",  "m"};
     for (int round = 0; round < 300; ++round) {
         QueueModel m;
         int servers = 1 + static_cast<int>(rng() % 10);

@@ -41,12 +41,12 @@ TEST_F(Session, ConnectRunsTheWholeSequence) {
     window.history = {"alpha", "zulu"};
     ConnectTo(peer, "  127.0.0.1  ");
 
-    EXPECT_EQ(window.calls,
-              (Calls{"wait", "arrow", "history add 127.0.0.1", "wait", "rebuild tree",
-                     "progress start Loading Manager:", "progress range 3", "progress pos 1",
-                     "progress pos 2", "progress pos 3", "progress text Loading Jobs:",
-                     "progress range 2", "progress pos 1", "progress pos 2",
-                     "progress done Ready", "arrow", "select root", "open monitor if wanted"}));
+    EXPECT_EQ(window.calls, (Calls{"wait", "arrow", "history add 127.0.0.1", "wait", "rebuild tree",
+                                   "progress start Loading Manager:", "progress range 3",
+                                   "progress pos 1", "progress pos 2", "progress pos 3",
+                                   "progress text Loading Jobs:", "progress range 2",
+                                   "progress pos 1", "progress pos 2", "progress done Ready",
+                                   "arrow", "select root", "open monitor if wanted"}));
     EXPECT_EQ(loadResult, 1);
     EXPECT_TRUE(session.Connected());
     EXPECT_EQ(session.LastConnectedName(), "127.0.0.1");
@@ -102,8 +102,8 @@ TEST_F(Session, RefusedGreetingKeepsTheConnectionOpen) {
     peer.ReplyInt32(0);
     peer.Start();
     ConnectTo(peer);
-    EXPECT_EQ(window.calls,
-              (Calls{"wait", "arrow", "message warning [Connecting to Manager] Connection Refused"}));
+    EXPECT_EQ(window.calls, (Calls{"wait", "arrow",
+                                   "message warning [Connecting to Manager] Connection Refused"}));
     EXPECT_TRUE(session.Connected());
     EXPECT_TRUE(session.SessionExists());
     session.CloseSession();

@@ -23,8 +23,9 @@ class ZedozTest : public ::testing::Test {
         comm = zedozCreate(1);
         ASSERT_NE(comm, nullptr);
         comm->SetOption(1);
-        comm->RegisterErrorHandler(
-            [this](int code, const char* text) { reports.push_back({code, text}); });
+        comm->RegisterErrorHandler([this](int code, const char* text) {
+            reports.push_back({code, text});
+        });
         ASSERT_NE(comm->Initialize(0), 0);
         ResetConnectionInfo(info);
     }

@@ -46,7 +46,9 @@ int ListenLoopback(uint16_t& port) {
 
 } // namespace
 
-ScriptPeer::ScriptPeer() { listenFd_ = ListenLoopback(port_); }
+ScriptPeer::ScriptPeer() {
+    listenFd_ = ListenLoopback(port_);
+}
 
 ScriptPeer::~ScriptPeer() {
     if (thread_.joinable()) {
@@ -235,8 +237,7 @@ void ScriptPeer::Run() {
             if (r <= 0) {
                 break;
             }
-            Error("unexpected bytes after the script: " +
-                  Hex(extra, static_cast<size_t>(r)));
+            Error("unexpected bytes after the script: " + Hex(extra, static_cast<size_t>(r)));
         }
         close(fd);
     }

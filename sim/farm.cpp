@@ -1,0 +1,674 @@
+#include "farm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace sim {
+
+namespace {
+
+constexpr double kFailureChance = 0.03;
+
+bool Dynamic(int32_t state) {
+    // the states the manager works out by itself; failures and exclusions stay until the
+    // operator changes them
+    return state == kAssignedIdle || state == kAssignedActive || state == kAssignedNotPresent ||
+           state == kAssignedOutOfSchedule || state == kAssignedOtherJob;
+}
+
+std::tm LocalTime(double seconds) {
+    std::time_t t = static_cast<std::time_t>(std::floor(seconds));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string Stamp(double when) {
+    std::tm tm = LocalTime(when);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+void Append(std::vector<uint8_t>& out, const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+}
+
+WeekSchedule AllHours(uint8_t state) {
+    WeekSchedule s{};
+    std::memset(s.hours, state, sizeof s.hours);
+    s.attendedPriority = kPriorityLow;
+    s.unattendedPriority = kPriorityHigh;
+    return s;
+}
+
+} // namespace
+
+SYSTEMTIME ToSystemTime(double seconds) {
+    std::tm tm = LocalTime(seconds);
+    SYSTEMTIME st{};
+    st.wYear = static_cast<uint16_t>(tm.tm_year + 1900);
+    st.wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
+    st.wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+    st.wDay = static_cast<uint16_t>(tm.tm_mday);
+    st.wHour = static_cast<uint16_t>(tm.tm_hour);
+    st.wMinute = static_cast<uint16_t>(tm.tm_min);
+    st.wSecond = static_cast<uint16_t>(tm.tm_sec);
+    st.wMilliseconds = static_cast<uint16_t>((seconds - std::floor(seconds)) * 1000.0);
+    return st;
+}
+
+// --- building a farm ----------------------------------------------------------------------
+
+void Farm::AddServer(const std::string& name, uint32_t id) {
+    SimServer& s = servers_.emplace_back();
+    s.record.tag = kProtocolVersion;
+    SetFieldText(s.record.name, name);
+    s.record.id = id;
+    s.schedule = AllHours(kHourAllowed);
+
+    SystemBlock& m = s.machine.system;
+    std::uniform_int_distribution<int> mb(4, 10); // 16 MB to 1 GB
+    m.totalPhysical = 1u << (mb(rng_) + 20);
+    m.availablePhysical = m.totalPhysical / 3;
+    m.totalPageFile = m.totalPhysical * 2;
+    m.availablePageFile = m.totalPageFile / 2;
+    m.totalVirtual = 0x7FFE0000u;
+    m.availableVirtual = 0x7F000000u;
+    const int kind = static_cast<int>(Next() % 10);
+    m.processorArchitecture = kind == 0 ? 2 : 0; // now and then an Alpha
+    m.processorLevel = static_cast<uint16_t>(kind == 0 ? 5 : 5 + Next() % 2);
+    m.processorCount = 1u + Next() % 4;
+    m.majorVersion = 4;
+    m.minorVersion = 0;
+    m.buildNumber = 1381;
+    m.platformId = 2;
+    SetFieldText(m.osExtra, "Service Pack 3");
+    SetFieldText(m.userName, "render");
+    SetFieldText(m.tempDirectory, "C:\\TEMP");
+
+    ServerLine(s, now_, "INF",
+               "Render server started, " + std::to_string(m.processorCount) + " processor(s)");
+}
+
+void Farm::AddJob(const std::string& name, const std::string& submitter, int32_t first,
+                  int32_t last, int32_t nth, uint16_t state) {
+    SimJob& job = jobs_.emplace_back();
+    JobRecord& r = job.record;
+    r.tag = kProtocolVersion;
+    SetFieldText(r.name, name);
+    r.state = state;
+    r.flags = (Next() % 2) != 0 ? kJobFlagRenderSceneOutput : 0;
+    r.firstFrame = first;
+    r.lastFrame = last;
+    r.everyNth = nth;
+    r.submitted = ToSystemTime(now_ - 3600.0 * (1 + Next() % 48));
+    static const int32_t sizes[][2] = {{640, 480}, {720, 486}, {1024, 768}, {320, 240}};
+    const auto& size = sizes[Next() % 4];
+    r.width = size[0];
+    r.height = size[1];
+    r.pixelAspect = (Next() % 3) == 0 ? 0.9f : 1.0f;
+    r.gammaCorrection = static_cast<int32_t>(Next() % 2);
+    r.inputGamma = 2.2f;
+    r.outputGamma = (Next() % 2) != 0 ? 2.2f : 1.0f;
+    r.objects = static_cast<int32_t>(5 + Next() % 500);
+    r.faces = r.objects * static_cast<int32_t>(100 + Next() % 900);
+    r.lights = static_cast<int32_t>(1 + Next() % 12);
+    r.renderOptions = static_cast<uint32_t>(Next()) & 0xF7Cu;
+    r.jobId = nextJobId_++;
+
+    // text area: the submitter's name, then the output list
+    size_t at = 0;
+    r.submitterOffset = 0;
+    SetFieldText(r.textArea + at, kJobTextAreaSize - at, submitter);
+    at += submitter.size() + 1;
+    r.outputsOffset = static_cast<int32_t>(at);
+    const int outputs = 1 + static_cast<int>(Next() % 2);
+    for (int o = 0; o < outputs; ++o) {
+        std::string file = "\\\\fileserver\\frames\\" + name + (o == 0 ? "_####.tga" : "_z.rla");
+        std::memcpy(r.textArea + at, file.c_str(), file.size() + 1);
+        at += file.size() + 1;
+        r.textArea[at++] = 0; // not interpreted
+        float gamma = o == 0 ? r.outputGamma : 0.0f;
+        std::memcpy(r.textArea + at, &gamma, sizeof gamma);
+        at += sizeof gamma;
+    }
+    r.textArea[at] = 0; // the empty name after the last entry
+
+    job.states.assign(servers_.size(), kNotListed);
+    job.stats.assign(servers_.size(), SimStats{});
+    const int32_t step = std::max(1, nth);
+    const int32_t frames = last >= first ? (last - first) / step + 1 : 0;
+    job.frameDone.assign(static_cast<size_t>(frames), 0);
+    JobLine(job, now_ - 60, "INI",
+            "Job initialized" + (submitter.empty() ? std::string() : " for " + submitter));
+    JobLine(job, now_ - 59, "INF",
+            "Frames " + std::to_string(first) + " to " + std::to_string(last) + ", every " +
+                std::to_string(step));
+}
+
+Farm Farm::Generate(int servers, int jobs, uint32_t seed, double now) {
+    Farm farm;
+    farm.rng_.seed(seed);
+    farm.now_ = now;
+    static const char* const prefixes[] = {"render", "Node", "gfx", "Blade", "farm_"};
+    for (int s = 0; s < servers; ++s) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%03d", prefixes[farm.Next() % 5], s);
+        // 10.x.y.z, unique by index
+        farm.AddServer(name, 0x0A000001u + static_cast<uint32_t>(s));
+        if (farm.Next() % 12 == 0) {
+            // nights and weekends only
+            WeekSchedule& w = farm.servers_.back().schedule;
+            for (int d = 0; d < kDaysPerWeek; ++d) {
+                for (int h = 0; h < kHoursPerDay; ++h) {
+                    bool weekend = d == 0 || d == 6;
+                    w.hours[d][h] = (weekend || h < 8 || h >= 19) ? kHourAllowed : kHourDisallowed;
+                }
+            }
+        }
+    }
+    static const char* const words[] = {"intro",  "logo",  "flythrough", "crash",
+                                        "sunset", "robot", "ocean",      "titles"};
+    static const char* const people[] = {"", "alice", "bob", "carol", "", "dave"};
+    for (int j = 0; j < jobs; ++j) {
+        char name[64];
+        std::snprintf(name, sizeof name, "shot%03d_%s", j, words[farm.Next() % 8]);
+        const int kind = static_cast<int>(farm.Next() % 10);
+        const uint16_t state = kind == 0 ? kJobComplete : kind <= 2 ? kJobInactive : kJobActive;
+        const int32_t first = static_cast<int32_t>(farm.Next() % 2);
+        const int32_t last = first + 20 + static_cast<int32_t>(farm.Next() % 200);
+        farm.AddJob(name, people[farm.Next() % 6], first, last, 1 + (farm.Next() % 5 == 0), state);
+        SimJob& job = farm.jobs_.back();
+        for (size_t s = 0; s < farm.servers_.size(); ++s) {
+            const unsigned pick = farm.Next() % 20;
+            job.states[s] = pick < 14   ? kAssignedIdle
+                            : pick < 15 ? kFailedRendering
+                            : pick < 17 ? kExcludedFromJob
+                                        : kNotListed;
+        }
+        // some history: frames already rendered
+        const size_t frames = job.frameDone.size();
+        const size_t done = state == kJobComplete ? frames : (farm.Next() % 3) * frames / 8;
+        double when = now - 60.0 * static_cast<double>(done);
+        for (size_t f = 0; f < done; ++f) {
+            size_t s = farm.Next() % farm.servers_.size();
+            int32_t ms = 20000 + static_cast<int32_t>(farm.Next() % 100000);
+            job.frameDone[f] = 2;
+            ++job.framesDone;
+            job.stats[s].seconds += ms / 1000.0;
+            ++job.stats[s].frames;
+            int32_t frame =
+                job.record.firstFrame + static_cast<int32_t>(f) * EffectiveEveryNth(job.record);
+            farm.JobLine(job, when, "PRG",
+                         "FR:" + std::to_string(frame) + " TM:" + std::to_string(ms) +
+                             " SR:" + std::string(FieldText(farm.servers_[s].record.name)) +
+                             " PH:" + std::to_string(20000 + farm.Next() % 60000));
+            when += 60;
+        }
+        if (done > 0) {
+            job.record.started = ToSystemTime(now - 60.0 * static_cast<double>(done) - 30);
+        }
+        if (state == kJobComplete) {
+            farm.CompleteJob(job, now - 10);
+        }
+    }
+    farm.StartFrames(now);
+    farm.UpdateStates();
+    return farm;
+}
+
+Farm Farm::Demo(double now) {
+    Farm farm;
+    farm.rng_.seed(7);
+    farm.now_ = now;
+    const char* const names[] = {"Alpha", "bravo",   "Charlie", "delta",
+                                 "Echo",  "foxtrot", "Golf",    "hotel"};
+    for (int s = 0; s < 8; ++s) {
+        farm.AddServer(names[s], (192u << 24) | (168u << 16) | (1u << 8) | (10u + s));
+    }
+    farm.servers_[5].present = false;                      // foxtrot: assigned but not present
+    farm.servers_[6].schedule = AllHours(kHourDisallowed); // Golf: out of its work schedule
+    for (int h = 9; h < 17; ++h) {                         // hotel: office hours off
+        for (int d = 1; d < 6; ++d) {
+            farm.servers_[7].schedule.hours[d][h] = kHourDisallowed;
+        }
+    }
+
+    struct DemoJob {
+        const char* name;
+        const char* submitter;
+        int32_t first, last, nth;
+        uint16_t state;
+        const char* states; // one letter per server: i idle, f failed, x excluded,
+                            // c failed connection, - not listed
+    } jobs[] = {
+        {"Intro_Flythrough", "alice", 1, 120, 1, kJobActive, "iiiiiiii"},
+        {"Logo_Spin", "", 0, 59, 1, kJobActive, "iiifxiii"},
+        {"Ocean_Waves", "bob", 1, 300, 2, kJobActive, "iicii-ii"},
+        {"Robot_Walk", "carol", 0, 90, 1, kJobActive, "xxiiiiii"},
+        {"Night_City", "", 1, 48, 1, kJobActive, "i-i-i-i-"},
+        {"Titles_Final", "alice", 1, 24, 1, kJobComplete, "iiiiiiii"},
+        {"Crash_Test", "dave", 1, 36, 1, kJobComplete, "ii------"},
+        {"Sunset_Pan", "bob", 1, 200, 1, kJobInactive, "iiiiiiii"},
+        {"Explosion_FX", "", 10, 80, 1, kJobInactive, "ffiiiiii"},
+        {"Product_Shot", "carol", 1, 1, 1, kJobInactive, "--------"},
+    };
+    for (const DemoJob& d : jobs) {
+        farm.AddJob(d.name, d.submitter, d.first, d.last, d.nth, d.state);
+        SimJob& job = farm.jobs_.back();
+        for (size_t s = 0; s < 8; ++s) {
+            switch (d.states[s]) {
+            case 'i':
+                job.states[s] = kAssignedIdle;
+                break;
+            case 'f':
+                job.states[s] = kFailedRendering;
+                break;
+            case 'x':
+                job.states[s] = kExcludedFromJob;
+                break;
+            case 'c':
+                job.states[s] = kFailedConnection;
+                break;
+            default:
+                job.states[s] = kNotListed;
+                break;
+            }
+        }
+        size_t done = d.state == kJobComplete ? job.frameDone.size()
+                      : d.state == kJobActive ? job.frameDone.size() / 4
+                                              : job.frameDone.size() / 10;
+        double when = now - 45.0 * static_cast<double>(done);
+        for (size_t f = 0; f < done; ++f) {
+            size_t s = f % 5;
+            int32_t ms = 30000 + static_cast<int32_t>((f * 7919) % 60000);
+            job.frameDone[f] = 2;
+            ++job.framesDone;
+            job.stats[s].seconds += ms / 1000.0;
+            ++job.stats[s].frames;
+            int32_t frame = d.first + static_cast<int32_t>(f) * d.nth;
+            farm.JobLine(job, when, "PRG",
+                         "FR:" + std::to_string(frame) + " TM:" + std::to_string(ms) +
+                             " SR:" + std::string(FieldText(farm.servers_[s].record.name)) +
+                             " PH:" + std::to_string(32768 + (f * 131) % 4096));
+            when += 45;
+        }
+        if (done > 0) {
+            job.record.started = ToSystemTime(now - 45.0 * static_cast<double>(done) - 20);
+        }
+        if (d.state == kJobComplete) {
+            farm.CompleteJob(job, now - 5);
+        }
+    }
+    farm.JobLine(farm.jobs_[1], now - 30, "ERR",
+                 "FR:7 SR:delta ER:Out of memory while loading textures");
+    farm.ServerLine(farm.servers_[3], now - 30, "ERR", "Frame 7 of Logo_Spin failed");
+    farm.servers_[3].log += " - texture cache exhausted (212 MB requested)\n";
+    farm.ServerLine(farm.servers_[2], now - 20, "WRN", "Network share slow to answer");
+    farm.ServerLine(farm.servers_[2], now - 19, "DBG", "Retry 1 of 3");
+    farm.StartFrames(now);
+    farm.UpdateStates();
+    return farm;
+}
+
+// --- time -------------------------------------------------------------------------------
+
+void Farm::JobLine(SimJob& job, double when, const char* kind, const std::string& message) {
+    job.log += std::string(kind) + " " + Stamp(when) + " " + message + "\n";
+}
+
+void Farm::ServerLine(SimServer& server, double when, const char* kind,
+                      const std::string& message) {
+    server.log += Stamp(when) + " " + kind + "  " + message + "\n";
+}
+
+bool Farm::InSchedule(const SimServer& server) const {
+    std::tm tm = LocalTime(now_);
+    return server.schedule.hours[tm.tm_wday][tm.tm_hour] != kHourDisallowed;
+}
+
+void Farm::CompleteJob(SimJob& job, double when) {
+    job.record.state = kJobComplete;
+    job.record.finished = ToSystemTime(when);
+    if (job.record.started.wYear == 0) {
+        job.record.started = ToSystemTime(when - 1);
+    }
+    JobLine(job, when, "INF", "Job complete");
+    ++jobsServiced_;
+}
+
+void Farm::FinishFrame(size_t s, double when) {
+    SimServer& server = servers_[s];
+    const int j = FindJobById(server.busyJob);
+    const int32_t frame = server.frame;
+    server.busyJob = 0;
+    if (j < 0) {
+        return; // the job was deleted meanwhile
+    }
+    SimJob& job = jobs_[static_cast<size_t>(j)];
+    const size_t index =
+        static_cast<size_t>((frame - job.record.firstFrame) / EffectiveEveryNth(job.record));
+    const std::string name(FieldText(server.record.name));
+    const double seconds = when - server.frameStart;
+    job.stats[s].seconds += seconds;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (chance(rng_) < kFailureChance) {
+        job.frameDone[index] = 0;
+        job.todoFrom = std::min(job.todoFrom, index);
+        job.states[s] = kFailedRendering;
+        JobLine(job, when, "ERR",
+                "FR:" + std::to_string(frame) + " SR:" + name +
+                    " ER:Renderer stopped unexpectedly");
+        ServerLine(server, when, "ERR", "Frame " + std::to_string(frame) + " failed");
+        server.log += " - the renderer exited with code 3\n";
+        return;
+    }
+    job.frameDone[index] = 2;
+    ++job.framesDone;
+    ++job.stats[s].frames;
+    JobLine(job, when, "PRG",
+            "FR:" + std::to_string(frame) + " TM:" + std::to_string(std::lround(seconds * 1000)) +
+                " SR:" + name + " PH:" + std::to_string(16384 + Next() % 65536));
+    ServerLine(server, when, "INF",
+               "Frame " + std::to_string(frame) + " of " + std::string(FieldText(job.record.name)) +
+                   " done");
+    if (job.framesDone == static_cast<int32_t>(job.frameDone.size())) {
+        CompleteJob(job, when);
+    }
+}
+
+void Farm::StartFrames(double when) {
+    for (size_t s = 0; s < servers_.size(); ++s) {
+        SimServer& server = servers_[s];
+        if (server.busyJob != 0 || !server.present || !InSchedule(server)) {
+            continue;
+        }
+        for (SimJob& job : jobs_) {
+            if (job.record.state != kJobActive || !Dynamic(job.states[s])) {
+                continue;
+            }
+            auto todo = std::find(job.frameDone.begin() + static_cast<std::ptrdiff_t>(job.todoFrom),
+                                  job.frameDone.end(), 0);
+            job.todoFrom = static_cast<size_t>(todo - job.frameDone.begin());
+            if (todo == job.frameDone.end()) {
+                continue;
+            }
+            *todo = 1;
+            if (job.record.started.wYear == 0) {
+                job.record.started = ToSystemTime(when);
+            }
+            server.busyJob = job.record.jobId;
+            server.frame =
+                job.record.firstFrame +
+                static_cast<int32_t>(todo - job.frameDone.begin()) * EffectiveEveryNth(job.record);
+            server.frameStart = when;
+            server.frameEnd = when + 20.0 +
+                              static_cast<double>(Next() % 100) /
+                                  static_cast<double>(server.machine.system.processorCount);
+            ServerLine(server, when, "INF",
+                       "Rendering frame " + std::to_string(server.frame) + " of " +
+                           std::string(FieldText(job.record.name)));
+            break;
+        }
+    }
+}
+
+void Farm::UpdateStates() {
+    for (SimJob& job : jobs_) {
+        for (size_t s = 0; s < servers_.size(); ++s) {
+            int32_t& state = job.states[s];
+            if (!Dynamic(state)) {
+                continue;
+            }
+            const SimServer& server = servers_[s];
+            if (!server.present) {
+                state = kAssignedNotPresent;
+            } else if (job.record.state != kJobActive) {
+                state = kAssignedIdle;
+            } else if (!InSchedule(server)) {
+                state = kAssignedOutOfSchedule;
+            } else if (server.busyJob == job.record.jobId) {
+                state = kAssignedActive;
+            } else if (server.busyJob != 0) {
+                state = kAssignedOtherJob;
+            } else {
+                state = kAssignedIdle;
+            }
+        }
+    }
+}
+
+double Farm::NextEvent() const {
+    double next = HUGE_VAL;
+    for (const SimServer& s : servers_) {
+        if (s.busyJob != 0) {
+            next = std::min(next, s.frameEnd);
+        }
+    }
+    return next;
+}
+
+void Farm::AdvanceTo(double now) {
+    if (now <= now_) {
+        return;
+    }
+    // bounded, so a huge jump cannot stall the manager's loop
+    for (int events = 0; events < 100000; ++events) {
+        const double next = NextEvent();
+        if (next > now) {
+            break;
+        }
+        now_ = std::max(now_, next);
+        for (size_t s = 0; s < servers_.size(); ++s) {
+            if (servers_[s].busyJob != 0 && servers_[s].frameEnd <= now_) {
+                FinishFrame(s, now_);
+            }
+        }
+        StartFrames(now_);
+    }
+    now_ = now;
+    StartFrames(now_);
+    UpdateStates();
+}
+
+// --- answers ----------------------------------------------------------------------------
+
+int Farm::FindJob(std::string_view name) const {
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+        if (FieldText(jobs_[j].record.name) == name) {
+            return static_cast<int>(j);
+        }
+    }
+    return -1;
+}
+
+int Farm::FindJobById(int32_t id) const {
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+        if (jobs_[j].record.jobId == id) {
+            return static_cast<int>(j);
+        }
+    }
+    return -1;
+}
+
+int Farm::FindServer(uint32_t id) const {
+    for (size_t s = 0; s < servers_.size(); ++s) {
+        if (servers_[s].record.id == id) {
+            return static_cast<int>(s);
+        }
+    }
+    return -1;
+}
+
+std::vector<uint8_t> Farm::ListReply() const {
+    std::vector<uint8_t> out;
+    out.reserve(4 + servers_.size() * sizeof(ServerRecord));
+    const int32_t count = static_cast<int32_t>(servers_.size());
+    Append(out, &count, sizeof count);
+    for (const SimServer& s : servers_) {
+        Append(out, &s.record, sizeof s.record);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Farm::LjobReply() const {
+    std::vector<uint8_t> out;
+    out.reserve(4 + jobs_.size() * (sizeof(JobRecord) + servers_.size() * sizeof(JobServerEntry)));
+    const int32_t count = static_cast<int32_t>(jobs_.size());
+    Append(out, &count, sizeof count);
+    for (const SimJob& job : jobs_) {
+        JobRecord record = job.record;
+        record.serverCount = static_cast<int32_t>(std::count_if(
+            job.states.begin(), job.states.end(), [](int32_t st) { return st != kNotListed; }));
+        Append(out, &record, sizeof record);
+        for (size_t s = 0; s < servers_.size(); ++s) {
+            if (job.states[s] != kNotListed) {
+                JobServerEntry e{servers_[s].record.id, job.states[s], 0, 0};
+                Append(out, &e, sizeof e);
+            }
+        }
+    }
+    return out;
+}
+
+JobProgress Farm::Progress(std::string_view name) const {
+    JobProgress p{};
+    const int j = FindJob(name);
+    if (j < 0) {
+        return p;
+    }
+    const SimJob& job = jobs_[static_cast<size_t>(j)];
+    p.framesProcessed = job.framesDone;
+    if (job.record.started.wYear != 0 && job.record.state != kJobComplete) {
+        p.progressTime = ToSystemTime(now_);
+    }
+    return p;
+}
+
+std::vector<ServerJobStats> Farm::Stats(std::string_view name) const {
+    std::vector<ServerJobStats> out;
+    const int j = FindJob(name);
+    if (j < 0) {
+        return out;
+    }
+    const SimJob& job = jobs_[static_cast<size_t>(j)];
+    for (size_t s = 0; s < servers_.size(); ++s) {
+        if (job.stats[s].frames > 0 || job.stats[s].seconds > 0) {
+            ServerJobStats st{};
+            st.serverId = servers_[s].record.id;
+            st.renderSeconds = job.stats[s].seconds;
+            st.frames = job.stats[s].frames;
+            out.push_back(st);
+        }
+    }
+    return out;
+}
+
+bool Farm::Schedule(uint32_t server, WeekSchedule& out) const {
+    const int s = FindServer(server);
+    if (s < 0) {
+        out = WeekSchedule{};
+        return false;
+    }
+    out = servers_[static_cast<size_t>(s)].schedule;
+    return true;
+}
+
+ServerSystemInfo Farm::Machine(uint32_t server) const {
+    const int s = FindServer(server);
+    return s < 0 ? ServerSystemInfo{} : servers_[static_cast<size_t>(s)].machine;
+}
+
+std::string_view Farm::JobLog(std::string_view name) const {
+    const int j = FindJob(name);
+    return j < 0 ? std::string_view() : std::string_view(jobs_[static_cast<size_t>(j)].log);
+}
+
+std::string_view Farm::ServerLog(uint32_t server) const {
+    const int s = FindServer(server);
+    return s < 0 ? std::string_view() : std::string_view(servers_[static_cast<size_t>(s)].log);
+}
+
+// --- changes ----------------------------------------------------------------------------
+
+bool Farm::SetSchedule(uint32_t server, const WeekSchedule& schedule) {
+    const int s = FindServer(server);
+    if (s < 0) {
+        return false;
+    }
+    servers_[static_cast<size_t>(s)].schedule = schedule;
+    ServerLine(servers_[static_cast<size_t>(s)], now_, "INF", "Weekly schedule changed");
+    UpdateStates();
+    return true;
+}
+
+bool Farm::DeleteJob(std::string_view name) {
+    const int j = FindJob(name);
+    if (j < 0) {
+        return false;
+    }
+    jobs_.erase(jobs_.begin() + j);
+    return true;
+}
+
+bool Farm::Unassign(std::string_view name, uint32_t server) {
+    const int j = FindJob(name);
+    const int s = FindServer(server);
+    if (j < 0 || s < 0) {
+        return false;
+    }
+    jobs_[static_cast<size_t>(j)].states[static_cast<size_t>(s)] = kExcludedFromJob;
+    return true;
+}
+
+bool Farm::SetJobState(std::string_view name, uint16_t state) {
+    const int j = FindJob(name);
+    if (j < 0 || (state != kJobActive && state != kJobInactive)) {
+        return false;
+    }
+    SimJob& job = jobs_[static_cast<size_t>(j)];
+    job.record.state = state;
+    JobLine(job, now_, "INF", state == kJobActive ? "Job activated" : "Job deactivated");
+    StartFrames(now_);
+    UpdateStates();
+    return true;
+}
+
+bool Farm::Reactivate(std::string_view name, uint32_t server) {
+    const int j = FindJob(name);
+    const int s = FindServer(server);
+    if (j < 0 || s < 0) {
+        return false;
+    }
+    jobs_[static_cast<size_t>(j)].states[static_cast<size_t>(s)] = kAssignedIdle;
+    StartFrames(now_);
+    UpdateStates();
+    return true;
+}
+
+void Farm::Reorder(const std::vector<int32_t>& jobIds) {
+    std::vector<SimJob> ordered;
+    ordered.reserve(jobs_.size());
+    std::vector<char> taken(jobs_.size(), 0);
+    for (int32_t id : jobIds) {
+        const int j = FindJobById(id);
+        if (j >= 0 && taken[static_cast<size_t>(j)] == 0) {
+            taken[static_cast<size_t>(j)] = 1;
+            ordered.push_back(jobs_[static_cast<size_t>(j)]);
+        }
+    }
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+        if (taken[j] == 0) {
+            ordered.push_back(std::move(jobs_[j]));
+        }
+    }
+    jobs_ = std::move(ordered);
+}
+
+} // namespace sim

@@ -1,0 +1,525 @@
+#include "manager_server.h"
+
+#include "net/log_lines.h"
+#include "net/requests.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kMaxPendingOutput = 64u << 20; // stop reading from a client that does not read
+constexpr int32_t kMaxOrderIds = 1'000'000;
+constexpr int32_t kManagerVersion = 250;
+
+template <typename T>
+T At(const uint8_t* p, size_t offset) {
+    T value;
+    std::memcpy(&value, p + offset, sizeof value);
+    return value;
+}
+
+// A name field of a request: must end with a NUL inside the field.
+bool NameAt(const uint8_t* p, size_t offset, std::string_view& name) {
+    const char* field = reinterpret_cast<const char*>(p + offset);
+    const void* nul = std::memchr(field, '\0', kNameLength);
+    if (nul == nullptr) {
+        return false;
+    }
+    name = std::string_view(field, static_cast<size_t>(static_cast<const char*>(nul) - field));
+    return true;
+}
+
+std::vector<uint8_t> Int32Bytes(int32_t v) {
+    std::vector<uint8_t> out(4);
+    std::memcpy(out.data(), &v, 4);
+    return out;
+}
+
+template <typename T>
+std::vector<uint8_t> RecordBytes(const T& record) {
+    std::vector<uint8_t> out(sizeof(T));
+    std::memcpy(out.data(), &record, sizeof(T));
+    return out;
+}
+
+uint32_t Clip32(unsigned long long v) {
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+} // namespace
+
+bool ParseFault(const std::string& text, Fault& out) {
+    std::vector<std::string> parts;
+    std::stringstream ss(text);
+    for (std::string part; std::getline(ss, part, ':');) {
+        parts.push_back(part);
+    }
+    if (parts.size() < 2 || RequestSize(parts[1]) < 0) {
+        return false;
+    }
+    out = Fault{};
+    out.code = parts[1];
+    if (parts[0] == "close-after" && parts.size() == 3) {
+        out.kind = Fault::Kind::CloseAfter;
+        out.bytes = std::strtoull(parts[2].c_str(), nullptr, 10);
+        return true;
+    }
+    if (parts.size() != 2) {
+        return false;
+    }
+    if (parts[0] == "stall") {
+        out.kind = Fault::Kind::Stall;
+    } else if (parts[0] == "bad-tag") {
+        out.kind = Fault::Kind::BadTag;
+    } else if (parts[0] == "big-count") {
+        out.kind = Fault::Kind::BigCount;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+SystemBlock ReadThisMachine() {
+    SystemBlock m{};
+    struct sysinfo si {};
+    if (sysinfo(&si) == 0) {
+        const unsigned long long unit = si.mem_unit;
+        m.totalPhysical = Clip32(si.totalram * unit);
+        m.availablePhysical = Clip32((si.freeram + si.bufferram) * unit);
+        m.totalPageFile = Clip32(si.totalswap * unit);
+        m.availablePageFile = Clip32(si.freeswap * unit);
+        m.totalVirtual = Clip32((si.totalram + si.totalswap) * unit);
+        m.availableVirtual = Clip32((si.freeram + si.freeswap) * unit);
+    }
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    m.processorCount = cpus > 0 ? static_cast<uint32_t>(cpus) : 1;
+#if defined(__x86_64__) || defined(__i386__)
+    // x86: the family number is what the level field holds
+    m.processorArchitecture = 0;
+    m.processorLevel = 6;
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("cpu family", 0) == 0) {
+            auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                m.processorLevel = static_cast<uint16_t>(std::atoi(line.c_str() + colon + 1));
+            }
+            break;
+        }
+    }
+#else
+    m.processorArchitecture = 0xFFFF; // none of the architectures the protocol names
+#endif
+    struct utsname u {};
+    if (uname(&u) == 0) {
+        unsigned major = 0, minor = 0, build = 0;
+        std::sscanf(u.release, "%u.%u.%u", &major, &minor, &build);
+        m.majorVersion = major;
+        m.minorVersion = minor;
+        m.buildNumber = build;
+        std::string extra = std::string(u.sysname) + " " + u.release + " " + u.machine;
+        SetFieldText(m.osExtra, extra);
+    }
+    m.platformId = 2;
+    const passwd* pw = getpwuid(geteuid());
+    SetFieldText(m.userName, pw != nullptr ? pw->pw_name : "unknown");
+    const char* tmp = std::getenv("TMPDIR");
+    SetFieldText(m.tempDirectory, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+    return m;
+}
+
+ManagerServer::ManagerServer(Farm farm, ServerOptions options)
+    : farm_(std::move(farm)), options_(std::move(options)), bootTime_(farm_.Now()),
+      machine_(ReadThisMachine()) {}
+
+ManagerServer::~ManagerServer() {
+    for (Client& c : clients_) {
+        if (c.fd >= 0) {
+            close(c.fd);
+        }
+    }
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+    }
+}
+
+bool ManagerServer::Listen(std::string& error) {
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET, options_.listen.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(options_.port);
+        len = sizeof *v4;
+    } else if (inet_pton(AF_INET6, options_.listen.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(options_.port);
+        len = sizeof *v6;
+    } else {
+        error = "not an IPv4 or IPv6 address: " + options_.listen;
+        return false;
+    }
+    listenFd_ = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        listen(listenFd_, 64) != 0) {
+        error = "cannot listen on " + options_.listen + " port " + std::to_string(options_.port) +
+                ": " + std::strerror(errno);
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+    port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                             : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    return true;
+}
+
+void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
+    const auto start = std::chrono::steady_clock::now();
+    const double farmStart = farm_.Now();
+    std::vector<pollfd> fds;
+    while (stop == 0) {
+        fds.clear();
+        fds.push_back({listenFd_, POLLIN, 0});
+        for (const Client& c : clients_) {
+            short events = 0;
+            if (c.out.size() - c.outAt < kMaxPendingOutput) {
+                events |= POLLIN;
+            }
+            if (c.outAt < c.out.size()) {
+                events |= POLLOUT;
+            }
+            fds.push_back({c.fd, events, 0});
+        }
+        int n = poll(fds.data(), fds.size(), 100);
+        if (n < 0 && errno != EINTR) {
+            std::fprintf(stderr, "ovra-manager-sim: poll: %s\n", std::strerror(errno));
+            return;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        farm_.AdvanceTo(farmStart + elapsed * options_.speed);
+
+        for (size_t i = 1; i < fds.size(); ++i) {
+            Client& c = clients_[i - 1];
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !c.dead) {
+                ReadFrom(c);
+            }
+            if ((fds[i].revents & POLLOUT) != 0 && !c.dead) {
+                WriteTo(c);
+            }
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            Accept();
+        }
+        clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                      [](const Client& c) { return c.dead; }),
+                       clients_.end());
+    }
+}
+
+void ManagerServer::Accept() {
+    for (;;) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        Client& c = clients_.emplace_back();
+        c.fd = fd;
+        c.number = nextClient_++;
+        // the manager speaks first: non-zero accepts the client
+        Reply(c, nullptr, Int32Bytes(options_.refuse ? 0 : 1));
+        WriteTo(c);
+    }
+}
+
+void ManagerServer::Drop(Client& client, const std::string& why) {
+    if (!why.empty()) {
+        std::fprintf(stderr, "ovra-manager-sim: client %d: %s; connection closed\n", client.number,
+                     why.c_str());
+    }
+    if (client.fd >= 0) {
+        close(client.fd);
+    }
+    client.fd = -1;
+    client.dead = true;
+}
+
+void ManagerServer::ReadFrom(Client& client) {
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            if (!client.stalled) {
+                client.in.insert(client.in.end(), buffer, buffer + n);
+            }
+            if (static_cast<size_t>(n) < sizeof buffer) {
+                break;
+            }
+            continue;
+        }
+        if (n == 0) {
+            Drop(client, "");
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            Drop(client, "");
+            return;
+        }
+        break;
+    }
+    Parse(client);
+}
+
+void ManagerServer::WriteTo(Client& client) {
+    while (client.outAt < client.out.size()) {
+        ssize_t n = send(client.fd, client.out.data() + client.outAt,
+                         client.out.size() - client.outAt, MSG_NOSIGNAL);
+        if (n > 0) {
+            client.outAt += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        Drop(client, "");
+        return;
+    }
+    client.out.clear();
+    client.outAt = 0;
+    if (client.closeAfterFlush) {
+        Drop(client, "");
+    }
+}
+
+void ManagerServer::Parse(Client& client) {
+    size_t at = 0;
+    while (!client.dead && !client.stalled) {
+        const size_t left = client.in.size() - at;
+        const uint8_t* p = client.in.data() + at;
+        if (client.chgoPending >= 0) {
+            const size_t need = 4u * static_cast<size_t>(client.chgoPending);
+            if (left < need) {
+                break;
+            }
+            std::vector<int32_t> ids(static_cast<size_t>(client.chgoPending));
+            if (need > 0) {
+                std::memcpy(ids.data(), p, need);
+            }
+            if (client.readWrite) {
+                farm_.Reorder(ids);
+            }
+            client.chgoPending = -1;
+            at += need;
+            continue;
+        }
+        if (left < 4) {
+            break;
+        }
+        const std::string code(reinterpret_cast<const char*>(p), 4);
+        const int size = RequestSize(code);
+        if (size < 0) {
+            std::string printable;
+            for (char ch : code) {
+                printable += (ch >= 32 && ch < 127) ? ch : '?';
+            }
+            Drop(client, "unknown request code '" + printable + "'");
+            return;
+        }
+        if (left < static_cast<size_t>(size)) {
+            break;
+        }
+        if (size > 4 && p[4] != 0) {
+            Drop(client, "malformed " + code + " request (no NUL after the code)");
+            return;
+        }
+        ++tcpRequests_;
+        if (!Handle(client, p, static_cast<size_t>(size))) {
+            Drop(client, "malformed " + code + " request");
+            return;
+        }
+        at += static_cast<size_t>(size);
+    }
+    if (!client.dead) {
+        client.in.erase(client.in.begin(), client.in.begin() + static_cast<std::ptrdiff_t>(at));
+        if (client.outAt < client.out.size()) {
+            WriteTo(client);
+        }
+    }
+}
+
+ManagerInfo ManagerServer::ManagerStatus() const {
+    ManagerInfo info{};
+    info.versionTimes100 = kManagerVersion;
+    info.bootTime = ToSystemTime(bootTime_);
+    info.system = machine_;
+    info.servers = static_cast<int32_t>(farm_.Servers().size());
+    info.jobs = static_cast<int32_t>(farm_.Jobs().size());
+    info.jobsServiced = farm_.JobsServiced();
+    info.tcpRequests = tcpRequests_;
+    // the render servers' heartbeats: one datagram each every ten seconds
+    info.udpRequests = static_cast<uint32_t>(static_cast<double>(farm_.Servers().size()) *
+                                             (farm_.Now() - bootTime_) / 10.0);
+    info.badUdpPackets = 0;
+    return info;
+}
+
+bool ManagerServer::Handle(Client& client, const uint8_t* p, size_t size) {
+    const std::string code(reinterpret_cast<const char*>(p), 4);
+    std::string_view name;
+    auto control = [&](bool done) { Reply(client, code.c_str(), Int32Bytes(done ? 1 : 0)); };
+    auto logReply = [&](std::string_view log, int32_t held) {
+        const size_t from = OffsetAfterLogReads(log, held < 0 ? 0 : held);
+        std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(log.size() - from));
+        out.insert(out.end(), log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+        Reply(client, code.c_str(), std::move(out));
+    };
+
+    if (code == "QMGR") {
+        bool otherWriter = std::any_of(clients_.begin(), clients_.end(), [&](const Client& c) {
+            return &c != &client && !c.dead && c.readWrite;
+        });
+        client.readWrite = !options_.readOnly && !otherWriter;
+        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 0 : 1));
+    } else if (code == "LIST") {
+        Reply(client, code.c_str(), farm_.ListReply());
+    } else if (code == "LJOB") {
+        Reply(client, code.c_str(), farm_.LjobReply());
+    } else if (code == "GPRG") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        Reply(client, code.c_str(), RecordBytes(farm_.Progress(name)));
+    } else if (code == "GSTA") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        const auto stats = farm_.Stats(name);
+        std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(stats.size()));
+        for (const auto& s : stats) {
+            auto b = RecordBytes(s);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        Reply(client, code.c_str(), std::move(out));
+    } else if (code == "GWKS") {
+        WeekSchedule schedule{};
+        farm_.Schedule(At<uint32_t>(p, 8), schedule);
+        Reply(client, code.c_str(), RecordBytes(schedule));
+    } else if (code == "SWKS") {
+        const auto schedule = At<WeekSchedule>(p, 12);
+        control(client.readWrite && farm_.SetSchedule(At<uint32_t>(p, 8), schedule));
+    } else if (code == "GREG") {
+        Reply(client, code.c_str(), RecordBytes(farm_.Machine(At<uint32_t>(p, 8))));
+    } else if (code == "GMGR") {
+        Reply(client, code.c_str(), RecordBytes(ManagerStatus()));
+    } else if (code == "GLOG") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        logReply(farm_.JobLog(name), At<int32_t>(p, 268));
+    } else if (code == "MLOG") {
+        logReply(farm_.ServerLog(At<uint32_t>(p, 8)), At<int32_t>(p, 12));
+    } else if (code == "DELE") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        control(client.readWrite && farm_.DeleteJob(name));
+    } else if (code == "DSRV") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        control(client.readWrite && farm_.Unassign(name, At<uint32_t>(p, 268)));
+    } else if (code == "UPST") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        control(client.readWrite && farm_.SetJobState(name, At<uint16_t>(p, 266)));
+    } else if (code == "UPSV") {
+        if (!NameAt(p, 6, name)) {
+            return false;
+        }
+        control(client.readWrite && farm_.Reactivate(name, At<uint32_t>(p, 268)));
+    } else if (code == "CHGO") {
+        const int32_t n = At<int32_t>(p, 8);
+        if (n < 0 || n > kMaxOrderIds) {
+            return false;
+        }
+        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 1 : 0));
+        client.chgoPending = n;
+    }
+    (void)size;
+    return true;
+}
+
+void ManagerServer::Reply(Client& client, const char* code, std::vector<uint8_t> bytes) {
+    if (code != nullptr) {
+        for (const Fault& f : options_.faults) {
+            if (f.code != code) {
+                continue;
+            }
+            switch (f.kind) {
+            case Fault::Kind::CloseAfter:
+                bytes.resize(std::min(bytes.size(), f.bytes));
+                client.closeAfterFlush = true;
+                break;
+            case Fault::Kind::Stall:
+                bytes.clear();
+                client.stalled = true;
+                break;
+            case Fault::Kind::BadTag:
+                if (bytes.size() >= 8) {
+                    std::memset(bytes.data() + 4, 0, 4);
+                }
+                break;
+            case Fault::Kind::BigCount:
+                if (bytes.size() >= 4) {
+                    int32_t count = At<int32_t>(bytes.data(), 0) + 5;
+                    std::memcpy(bytes.data(), &count, 4);
+                }
+                client.stalled = true;
+                break;
+            }
+        }
+    }
+    if (client.outAt == client.out.size()) {
+        client.out.clear();
+        client.outAt = 0;
+    }
+    client.out.insert(client.out.end(), bytes.begin(), bytes.end());
+}
+
+} // namespace sim

@@ -1,0 +1,26 @@
+#pragma once
+// How a log is counted in lines held. A log is read in successive text reads of at most 511
+// characters, each ending after a line end: a line of L characters and its line end counts
+// L / 511 + 1 times, a last line without a line end ceil(L / 511) times. The client reports
+// that count with every log request and the manager sends what follows that many reads, so
+// both sides must count with this one rule.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr size_t kLogReadChars = 511;
+
+class LogReadCounter {
+  public:
+    void Feed(std::string_view bytes);
+    // Completed reads plus one for a read that is under way.
+    int64_t Reads() const { return complete_ + (pending_ > 0 ? 1 : 0); }
+
+  private:
+    int64_t complete_ = 0;
+    size_t pending_ = 0; // characters of the read under way
+};
+
+// Byte offset in `text` after its first `reads` reads (the end when it has fewer).
+size_t OffsetAfterLogReads(std::string_view text, int64_t reads);

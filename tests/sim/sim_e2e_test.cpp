@@ -1,0 +1,285 @@
+// The client's manager link against a running ovra-manager-sim: handshake and read-only
+// grants, a full load matching what the simulator says it holds, incremental logs, every
+// control request, and a bad client that is dropped alone.
+
+#include "net/log_lines.h"
+#include "net/manager_session.h"
+#include "net/query_records.h"
+#include "net/requests.h"
+#include "support/recording_window.h"
+#include "support/script_peer.h"
+#include "support/sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// One operator's client: a session, its model and a recording window.
+struct Client {
+    QueueModel model;
+    RecordingWindow window;
+    ManagerSession session{model, window};
+    int loadResult = -1;
+
+    explicit Client(uint16_t port) {
+        window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
+        window.managerBox = "127.0.0.1";
+        session.SetManagerPort(port);
+        session.OnConnect();
+    }
+    ~Client() {
+        if (session.SessionExists()) {
+            session.CloseSession();
+        }
+    }
+    template <size_t N>
+    bool Send(const std::array<uint8_t, N>& request) {
+        return session.Send(request.data(), static_cast<int>(N));
+    }
+    int32_t Int32() {
+        int32_t v = 0;
+        return session.Receive(&v, 4) ? v : -999;
+    }
+    template <size_t N>
+    int32_t Ask(const std::array<uint8_t, N>& request) {
+        return Send(request) ? Int32() : -999;
+    }
+    std::string Log(const std::array<uint8_t, 276>& glog) { return LogReply(Send(glog)); }
+    std::string Log(const std::array<uint8_t, 20>& mlog) { return LogReply(Send(mlog)); }
+    std::string LogReply(bool sent) {
+        int32_t n = sent ? Int32() : -1;
+        if (n <= 0) {
+            return {};
+        }
+        std::string text(static_cast<size_t>(n), '\0');
+        return session.Receive(text.data(), n) ? text : std::string();
+    }
+    int Job(const std::string& name) const { return model.FindJobByName(name); }
+    bool Reload() { return session.LoadQueue(window) == 1; }
+};
+
+int32_t LinesHeld(const std::string& text) {
+    LogReadCounter counter;
+    counter.Feed(text);
+    return static_cast<int32_t>(counter.Reads());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(SimEndToEnd, SecondClientIsReadOnlyWhileTheFirstIsConnected) {
+    SimProcess sim({"--scenario", "demo"});
+    ASSERT_TRUE(sim.Running());
+    auto first = std::make_unique<Client>(sim.Port());
+    ASSERT_TRUE(first->session.SessionExists());
+    EXPECT_EQ(first->session.ReadOnly(), 0);
+    EXPECT_EQ(first->loadResult, 1);
+
+    Client second(sim.Port());
+    EXPECT_NE(second.session.ReadOnly(), 0);
+    EXPECT_EQ(second.model.JobCount(), first->model.JobCount());
+    // the manager enforces what a read-only client promises
+    const int job = second.Job("Sunset_Pan");
+    ASSERT_GE(job, 0);
+    EXPECT_EQ(second.Ask(BuildUPST("Sunset_Pan", kJobActive)), 0);
+    EXPECT_EQ(second.Ask(BuildDELE("Sunset_Pan")), 0);
+    ASSERT_TRUE(second.Reload());
+    EXPECT_EQ(second.model.Job(second.Job("Sunset_Pan")).record.state, kJobInactive);
+
+    first.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Client third(sim.Port());
+    EXPECT_EQ(third.session.ReadOnly(), 0);
+}
+
+TEST(SimEndToEnd, RefusingManagerAndReadOnlyOption) {
+    SimProcess refusing({"--scenario", "demo", "--refuse"});
+    Client refused(refusing.Port());
+    EXPECT_TRUE(
+        refused.window.Called("message warning [Connecting to Manager] Connection Refused"));
+    SimProcess readOnly({"--scenario", "demo", "--read-only"});
+    Client looker(readOnly.Port());
+    EXPECT_NE(looker.session.ReadOnly(), 0);
+}
+
+TEST(SimEndToEnd, LoadMatchesTheGeneratedFarm) {
+    const std::string describe = "/tmp/ovra-sim-describe-" + std::to_string(getpid()) + ".txt";
+    SimProcess sim(
+        {"--servers", "60", "--jobs", "45", "--seed", "9", "--speed", "0", "--describe", describe});
+    ASSERT_TRUE(sim.Running());
+    Client client(sim.Port());
+    ASSERT_EQ(client.loadResult, 1);
+
+    std::istringstream farm(ReadFile(describe));
+    std::remove(describe.c_str());
+    int servers = 0, jobs = 0;
+    for (std::string line; std::getline(farm, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "server") {
+            uint32_t id;
+            std::string name;
+            words >> id >> name;
+            ASSERT_LT(servers, client.model.ServerCount());
+            EXPECT_EQ(client.model.Servers()[servers].id, id);
+            EXPECT_EQ(FieldText(client.model.Servers()[servers].name), name);
+            ++servers;
+        } else if (kind == "job") {
+            int state;
+            std::string name;
+            words >> state >> name;
+            ASSERT_LT(jobs, client.model.JobCount());
+            const JobEntry& job = client.model.Job(jobs);
+            EXPECT_EQ(FieldText(job.record.name), name);
+            EXPECT_EQ(job.record.state, state);
+            std::map<uint32_t, int32_t> listed;
+            for (std::string pair; words >> pair;) {
+                listed[static_cast<uint32_t>(std::stoul(pair))] =
+                    std::stoi(pair.substr(pair.find(':') + 1));
+            }
+            ASSERT_EQ(job.entries.size(), static_cast<size_t>(client.model.ServerCount()));
+            for (const auto& e : job.entries) {
+                auto it = listed.find(e.serverId);
+                EXPECT_EQ(e.state, it == listed.end() ? kExcludedFromJob : it->second);
+            }
+            ++jobs;
+        }
+    }
+    EXPECT_EQ(servers, 60);
+    EXPECT_EQ(jobs, 45);
+    EXPECT_EQ(client.model.ServerCount(), servers);
+    EXPECT_EQ(client.model.JobCount(), jobs);
+
+    ManagerInfo info{};
+    ASSERT_TRUE(client.Send(BuildGMGR()));
+    ASSERT_TRUE(client.session.Receive(&info, sizeof info));
+    EXPECT_EQ(info.servers, 60);
+    EXPECT_EQ(info.jobs, 45);
+    EXPECT_GT(info.system.processorCount, 0u);
+    EXPECT_GT(info.system.totalPhysical, 0u);
+}
+
+TEST(SimEndToEnd, LogsTransferOnlyWhatFollowsTheLinesHeld) {
+    SimProcess sim({"--scenario", "demo", "--speed", "400"});
+    Client client(sim.Port());
+    ASSERT_EQ(client.loadResult, 1);
+    const uint32_t server = client.model.Servers()[0].id;
+    const std::string job = "Intro_Flythrough";
+
+    const std::string jobFirst = client.Log(BuildGLOG(job, 0));
+    const std::string serverFirst = client.Log(BuildMLOG(server, 0));
+    ASSERT_FALSE(jobFirst.empty());
+    ASSERT_FALSE(serverFirst.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // four farm minutes
+
+    const std::string jobMore = client.Log(BuildGLOG(job, LinesHeld(jobFirst)));
+    const std::string serverMore = client.Log(BuildMLOG(server, LinesHeld(serverFirst)));
+    EXPECT_FALSE(jobMore.empty());
+    const std::string jobAll = client.Log(BuildGLOG(job, 0));
+    const std::string serverAll = client.Log(BuildMLOG(server, 0));
+    EXPECT_EQ(jobAll.substr(0, jobFirst.size() + jobMore.size()), jobFirst + jobMore);
+    EXPECT_EQ(serverAll.substr(0, serverFirst.size() + serverMore.size()),
+              serverFirst + serverMore);
+    // nothing new: nothing sent
+    EXPECT_EQ(client.Ask(BuildGLOG("no such job", 0)), 0);
+}
+
+TEST(SimEndToEnd, ControlRequestsChangeTheNextLoad) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    Client c(sim.Port());
+    ASSERT_EQ(c.loadResult, 1);
+    const uint32_t delta = c.model.Servers()[c.model.FindServerByName("delta")].id;
+    const uint32_t echo = c.model.Servers()[c.model.FindServerByName("Echo")].id;
+    auto state = [&](const std::string& job, uint32_t server) {
+        int j = c.Job(job);
+        return j < 0 ? -1 : c.model.Job(j).entries[c.model.FindJobServerEntry(j, server)].state;
+    };
+    ASSERT_EQ(state("Logo_Spin", delta), kFailedRendering);
+
+    EXPECT_EQ(c.Ask(BuildUPSV("Logo_Spin", delta)), 1);
+    EXPECT_EQ(c.Ask(BuildDSRV("Intro_Flythrough", echo)), 1);
+    EXPECT_EQ(c.Ask(BuildUPST("Sunset_Pan", kJobActive)), 1);
+    EXPECT_EQ(c.Ask(BuildDELE("Crash_Test")), 1);
+    EXPECT_EQ(c.Ask(BuildDELE("Crash_Test")), 0); // gone already
+
+    WeekSchedule schedule{};
+    schedule.hours[3][14] = kHourDisallowed;
+    schedule.unattendedPriority = kPriorityStop;
+    EXPECT_EQ(c.Ask(BuildSWKS(echo, schedule)), 1);
+    WeekSchedule back{};
+    ASSERT_TRUE(c.Send(BuildGWKS(echo)));
+    ASSERT_TRUE(c.session.Receive(&back, sizeof back));
+    EXPECT_EQ(std::memcmp(&back, &schedule, sizeof back), 0);
+
+    // the last job first, the rest as they stood; an unknown id is ignored
+    std::vector<int32_t> order = {c.model.Job(c.model.JobCount() - 1).record.jobId, 9999};
+    ASSERT_EQ(c.Ask(BuildCHGO(static_cast<int32_t>(order.size()))), 1);
+    ASSERT_TRUE(c.session.Send(order.data(), static_cast<int>(order.size() * 4)));
+
+    const std::string last(FieldText(c.model.Job(c.model.JobCount() - 1).record.name));
+    const std::string first(FieldText(c.model.Job(0).record.name));
+    ASSERT_TRUE(c.Reload());
+    EXPECT_NE(state("Logo_Spin", delta), kFailedRendering);
+    EXPECT_EQ(state("Intro_Flythrough", echo), kExcludedFromJob);
+    EXPECT_EQ(c.model.Job(c.Job("Sunset_Pan")).record.state, kJobActive);
+    EXPECT_EQ(c.Job("Crash_Test"), -1);
+    EXPECT_EQ(FieldText(c.model.Job(0).record.name), last);
+    EXPECT_EQ(FieldText(c.model.Job(1).record.name), first);
+}
+
+TEST(SimEndToEnd, AMalformedRequestClosesOnlyThatConnection) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    Client good(sim.Port());
+    ASSERT_EQ(good.loadResult, 1);
+
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(sim.Port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int32_t greeting = 0;
+    ASSERT_EQ(recv(fd, &greeting, 4, MSG_WAITALL), 4);
+    ASSERT_EQ(send(fd, "XYZW", 4, 0), 4);
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0); // closed by the manager
+    close(fd);
+
+    EXPECT_TRUE(good.Reload());
+    EXPECT_NE(sim.Errors().find("unknown request code 'XYZW'"), std::string::npos) << sim.Errors();
+}
+
+TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
+    zedoz::SetTimeoutScaleForTesting(0.01);
+    for (const char* fault : {"close-after:LJOB:5000", "big-count:LIST", "stall:LJOB"}) {
+        SimProcess sim({"--scenario", "demo", "--fault", fault});
+        Client c(sim.Port());
+        EXPECT_EQ(c.loadResult, 0) << fault;
+        EXPECT_EQ(c.model.JobCount(), 0) << fault;
+        EXPECT_FALSE(c.session.SessionExists()) << fault;
+        EXPECT_EQ(c.window.Messages().size(), 1u) << fault;
+    }
+    SimProcess tagged({"--scenario", "demo", "--fault", "bad-tag:LIST"});
+    Client c(tagged.Port());
+    EXPECT_EQ(c.loadResult, 1);
+    EXPECT_EQ(c.model.ServerCount(), 7); // the first record was dropped
+    zedoz::SetTimeoutScaleForTesting(1.0);
+}
+
+} // namespace
