@@ -19,6 +19,14 @@ void PutName(std::array<uint8_t, N>& request, size_t offset, std::string_view na
     SetFieldText(reinterpret_cast<char*>(request.data() + offset), kNameLength, name);
 }
 
+// A request that names a job: code, NUL, one zero byte, the name field at 6.
+template <size_t N>
+std::array<uint8_t, N> WithJob(const char (&code)[5], std::string_view job) {
+    auto request = WithCode<N>(code);
+    PutName(request, 6, job);
+    return request;
+}
+
 template <size_t N, typename T>
 void Put(std::array<uint8_t, N>& request, size_t offset, T value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -41,15 +49,11 @@ std::array<uint8_t, 4> BuildLJOB() {
 }
 
 std::array<uint8_t, 266> BuildGPRG(std::string_view job) {
-    auto request = WithCode<266>("GPRG");
-    PutName(request, 6, job);
-    return request;
+    return WithJob<266>("GPRG", job);
 }
 
 std::array<uint8_t, 266> BuildGSTA(std::string_view job) {
-    auto request = WithCode<266>("GSTA");
-    PutName(request, 6, job);
-    return request;
+    return WithJob<266>("GSTA", job);
 }
 
 std::array<uint8_t, 12> BuildGWKS(uint32_t server) {
@@ -76,8 +80,7 @@ std::array<uint8_t, 5> BuildGMGR() {
 }
 
 std::array<uint8_t, 276> BuildGLOG(std::string_view job, int32_t linesHeld) {
-    auto request = WithCode<276>("GLOG");
-    PutName(request, 6, job);
+    auto request = WithJob<276>("GLOG", job);
     Put(request, 268, linesHeld);
     Put(request, 272, int32_t{-1});
     return request;
@@ -92,28 +95,23 @@ std::array<uint8_t, 20> BuildMLOG(uint32_t server, int32_t linesHeld) {
 }
 
 std::array<uint8_t, 266> BuildDELE(std::string_view job) {
-    auto request = WithCode<266>("DELE");
-    PutName(request, 6, job);
-    return request;
+    return WithJob<266>("DELE", job);
 }
 
 std::array<uint8_t, 272> BuildDSRV(std::string_view job, uint32_t server) {
-    auto request = WithCode<272>("DSRV");
-    PutName(request, 6, job);
+    auto request = WithJob<272>("DSRV", job);
     Put(request, 268, server);
     return request;
 }
 
 std::array<uint8_t, 268> BuildUPST(std::string_view job, uint16_t state) {
-    auto request = WithCode<268>("UPST");
-    PutName(request, 6, job);
+    auto request = WithJob<268>("UPST", job);
     Put(request, 266, state); // right after the name, no padding
     return request;
 }
 
 std::array<uint8_t, 276> BuildUPSV(std::string_view job, uint32_t server) {
-    auto request = WithCode<276>("UPSV");
-    PutName(request, 6, job);
+    auto request = WithJob<276>("UPSV", job);
     Put(request, 268, server);
     return request;
 }
