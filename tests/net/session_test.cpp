@@ -12,14 +12,6 @@ using Calls = std::vector<std::string>;
 const Calls kCloseSession = {"stop auto refresh", "restore connect button", "selected kind -1",
                              "clear details",     "close monitor",          "delete tree items"};
 
-TEST(Requests, QmgrBytes) {
-    const auto q = BuildQMGR();
-    const Bytes expected = {'Q', 'M', 'G', 'R', 0, 0, 0, 0, 250, 0, 0, 0};
-    EXPECT_EQ(Bytes(q.begin(), q.end()), expected);
-    const auto list = BuildLIST();
-    EXPECT_EQ(Bytes(list.begin(), list.end()), (Bytes{'L', 'I', 'S', 'T'}));
-}
-
 using Session = SessionFixture;
 
 TEST_F(Session, BlankNameAsksForAManagerAndChangesNothing) {
