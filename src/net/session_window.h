@@ -2,12 +2,12 @@
 // What the manager session does to the windows. The main window implements it; tests use a
 // recording implementation. Keeping it narrow keeps the session free of any widget code.
 
+#include "platform/prompter.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-enum class MessageIcon { Warning, Error, Question, Information };
 
 class SessionWindow {
   public:

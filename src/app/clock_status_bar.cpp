@@ -1,0 +1,85 @@
+#include "clock_status_bar.h"
+
+#include "res/resource_ids.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+
+std::string ClockText(const std::tm& local, bool showTime) {
+    char text[64];
+    std::strftime(text, sizeof text, showTime ? "%I:%M:%S %p" : "%m/%d/%Y", &local);
+    return text;
+}
+
+CClockStatusBar::CClockStatusBar(QWidget* parent)
+    : QStatusBar(parent), message_(new QLabel(this)), clock_(new QLabel(this)),
+      timers_(this, [this](int) { UpdateClock(); }) {
+    setObjectName("statusBar59393");
+    setSizeGripEnabled(true);
+    message_->setText("Ready");
+    message_->setMinimumWidth(1);
+    addWidget(message_, 1);
+    clock_->setAlignment(Qt::AlignCenter);
+    clock_->setFrameShape(QFrame::StyledPanel);
+    clock_->setFrameShadow(QFrame::Sunken);
+    const QFontMetrics metrics(clock_->font());
+    clock_->setFixedWidth(metrics.horizontalAdvance(CommandString(ids::kClockPane)) + 12);
+    addPermanentWidget(clock_);
+    UpdateClock();
+}
+
+void CClockStatusBar::UpdateClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    clock_->setText(QString::fromStdString(ClockText(local, clockMode_ != 0)));
+    clock_->setEnabled(true);
+}
+
+void CClockStatusBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton &&
+        clock_->geometry().contains(event->position().toPoint())) {
+        clockMode_ = clockMode_ != 0 ? 0 : 1;
+        UpdateClock();
+    }
+    QStatusBar::mousePressEvent(event);
+}
+
+void CClockStatusBar::Start(std::string_view text) {
+    const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const int width = QFontMetrics(message_->font()).horizontalAdvance(label);
+    delete progress_;
+    progress_ = new QProgressBar(message_);
+    progress_->setObjectName(QString("progress%1").arg(ids::kProgressBar));
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setGeometry(width + 10, 0, std::max(1, message_->width() - width - 10),
+                           message_->height());
+    progress_->show();
+    message_->setEnabled(true);
+    SetText(text);
+}
+
+void CClockStatusBar::SetText(std::string_view text) {
+    message_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    message_->repaint();
+}
+
+void CClockStatusBar::SetRange(uint16_t upper) {
+    if (progress_ != nullptr) {
+        progress_->setRange(0, upper);
+    }
+}
+
+void CClockStatusBar::SetPosition(int position) {
+    if (progress_ != nullptr && position != progress_->value()) {
+        progress_->setValue(position); // repaints only when the bar visibly moves
+    }
+}
+
+void CClockStatusBar::Done(std::string_view idleText) {
+    delete progress_;
+    progress_ = nullptr;
+    SetText(idleText);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CClockStatusBar: the message pane, which shows the loading progress while the queue loads,
+// and the clock pane, which a click switches between the time and the date.
+
+#include "net/session_window.h"
+#include "platform/window_timers.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include <ctime>
+#include <string>
+
+// "%I:%M:%S %p" with the clock mode on, "%m/%d/%Y" with it off.
+std::string ClockText(const std::tm& local, bool showTime);
+
+class CClockStatusBar : public QStatusBar, public LoadProgress {
+  public:
+    explicit CClockStatusBar(QWidget* parent = nullptr);
+
+    QLabel* MessagePane() { return message_; }
+    QLabel* ClockPane() { return clock_; }
+    QProgressBar* Progress() { return progress_; }
+    bool ClockShowsTime() const { return clockMode_ != 0; }
+    void UpdateClock();
+    WindowTimers& Timers() { return timers_; }
+
+    // LoadProgress
+    void Start(std::string_view text) override;
+    void SetText(std::string_view text) override;
+    void SetRange(uint16_t upper) override;
+    void SetPosition(int position) override;
+    void Done(std::string_view idleText) override;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QLabel* message_;
+    QLabel* clock_;
+    QProgressBar* progress_ = nullptr;
+    int clockMode_ = 1; // starts with the time, which the pane is sized for
+    WindowTimers timers_;
+};

@@ -1,0 +1,775 @@
+#include "main_frame.h"
+
+#include "app/about_dlg.h"
+#include "app/clock_status_bar.h"
+#include "app/manager_tool_bar.h"
+#include "app/message_box_prompter.h"
+#include "details/tab_ctrl_view.h"
+#include "res/icons.h"
+#include "res/resource_ids.h"
+#include "tree/server_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+const char* const kTitle = "Ovra Queue Manager";
+const char* const kRootText = "Render Queue";
+
+// Tree images of jobs and servers by state.
+uint8_t JobImage(const QueueModel& model, int job) {
+    switch (model.Job(job).record.state) {
+    case kJobComplete:
+        return 5;
+    case kJobActive: {
+        const JobServerSummary s = model.GetJobServerSummary(job);
+        return s.failed ? 2 : s.working ? 1 : 3;
+    }
+    default:
+        return 0;
+    }
+}
+
+uint8_t ServerImage(uint16_t jobState, int32_t state) {
+    switch (jobState) {
+    case kJobComplete:
+        return 7;
+    case kJobActive:
+        return IsWorkingState(state)       ? 8
+               : IsFailedState(state)      ? 9
+               : state == kExcludedFromJob ? 10
+                                           : 7;
+    case kJobInactive:
+        return state == kExcludedFromJob ? 10 : 7;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(Prompter* prompter)
+    : session_(model_, *this), prompter_(prompter), timers_(this, [this](int id) { OnTimer(id); }) {
+    if (prompter_ == nullptr) {
+        ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
+        prompter_ = ownPrompter_.get();
+    }
+    settingsPath_ = SettingsFilePath(QDir::currentPath().toStdString(),
+                                     QCoreApplication::applicationFilePath().toStdString());
+    setWindowTitle(kTitle);
+    setWindowIcon(ApplicationIcon());
+}
+
+CMainFrame::~CMainFrame() {
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+    }
+    qApp->removeEventFilter(this);
+}
+
+QAction* CMainFrame::Action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+// --- start-up ---------------------------------------------------------------------------
+
+bool CMainFrame::Create() {
+    PreCreateWindow();
+    if (!OnCreateClient()) {
+        return false;
+    }
+    OnCreate();
+    tree_->OnInitialUpdate([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnPrivateCommand(ids::kFocusManagerBox); }, Qt::QueuedConnection);
+    });
+    qApp->installEventFilter(this);
+    UpdateCommandUI();
+    return true;
+}
+
+void CMainFrame::PreCreateWindow() {
+    ReadPreCreateSettings(settingsPath_, settings_);
+    toolBarShown_ = settings_.toolBar;
+    statusBarShown_ = settings_.statusBar;
+    activityMonitorOn_ = false;
+    session_.SetManagerPort(settings_.managerPort);
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    const QStringList strings = QString(CommandString(id)).split('\n');
+    action->setStatusTip(strings.value(0));
+    action->setToolTip(strings.value(1, strings.value(0)));
+    action->setIconVisibleInMenu(false);
+    connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+    if (menu != nullptr) {
+        menu->addAction(action);
+    }
+    actions_[id] = action;
+    return action;
+}
+
+void CMainFrame::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    AddCommand(file, ids::kProperties, "&Properties...       Alt-Enter");
+    AddCommand(file, ids::kPreferences, "Pre&ferences...");
+    file->addSeparator();
+    AddCommand(file, ids::kReport, "&Report...");
+    file->addSeparator();
+    AddCommand(file, ids::kExit, "E&xit                    Alt-F4");
+
+    QMenu* view = menuBar()->addMenu("&View");
+    AddCommand(view, ids::kToolBar, "&Tool Bar")->setCheckable(true);
+    AddCommand(view, ids::kStatusBar, "&Status Bar")->setCheckable(true);
+    AddCommand(view, ids::kSplit, "S&plit");
+    view->addSeparator();
+    AddCommand(view, ids::kActivityMonitor, "&Local Server Activity Monitor")->setCheckable(true);
+    view->addSeparator();
+    AddCommand(view, ids::kExpandAll, "&Expand All");
+    AddCommand(view, ids::kCollapseAll, "&Collapse All");
+    view->addSeparator();
+    AddCommand(view, ids::kRefresh, "&Refresh        F5");
+
+    QMenu* actions = menuBar()->addMenu("&Actions");
+    AddCommand(actions, ids::kConnect, "&Connect");
+    actions->addSeparator();
+    AddCommand(actions, ids::kDeactivate, "&Activate/Deactivate");
+    AddCommand(actions, ids::kDelete, "&Delete");
+    AddCommand(actions, ids::kDeleteQueue, "Delete Entire &Queue");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    AddCommand(help, ids::kAbout, "&About Queue Manager...");
+
+    for (QMenu* menu : {file, view, actions, help}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    }
+
+    // the accelerator table; "+" and "-" are typed characters, caught in eventFilter
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_F4), ids::kExit},
+        {QKeySequence(Qt::Key_F5), ids::kRefresh},
+        {QKeySequence(Qt::ALT | Qt::Key_Return), ids::kProperties},
+        {QKeySequence(Qt::ALT | Qt::Key_Enter), ids::kProperties},
+    };
+    for (const auto& [sequence, id] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, id = id] { Accelerate(id); });
+    }
+}
+
+bool CMainFrame::OnCreateClient() {
+    BuildMenus();
+
+    toolBar_ = new CManagerToolBar(this);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    Action(ids::kConnect)->setIcon(ToolBarImage(0));
+    // the tool bar's own Activate/Deactivate button: the tree retargets it between two ids
+    toolActivate_ = new QAction(ToolBarImage(1), "Deactivate", this);
+    toolActivate_->setData(ids::kDeactivate);
+    toolActivate_->setStatusTip("Deactivate");
+    toolActivate_->setToolTip("Deactivate");
+    connect(toolActivate_, &QAction::triggered, this, [this] {
+        OnActivateDeactivate();
+        UpdateCommandUI();
+    });
+    Action(ids::kDelete)->setIcon(ToolBarImage(2));
+    Action(ids::kProperties)->setIcon(ToolBarImage(3));
+    Action(ids::kRefresh)->setIcon(ToolBarImage(4));
+    toolBar_->SetButton(2, Action(ids::kConnect));
+    toolBar_->addSeparator();
+    toolBar_->SetButton(5, toolActivate_);
+    toolBar_->SetButton(6, Action(ids::kDelete));
+    toolBar_->addSeparator();
+    toolBar_->SetButton(9, Action(ids::kProperties));
+    toolBar_->addSeparator();
+    toolBar_->SetButton(12, Action(ids::kRefresh));
+    toolBar_->onEnter = [this] { OnConnect(); };
+    toolBar_->onEscape = [this] { tree_->setFocus(); };
+    toolBar_->onManagerTextChanged = [this](const std::string& text) {
+        OnManagerTextChanged(text);
+    };
+
+    ReadClientSettings(settingsPath_, settings_);
+    for (const std::string& name : settings_.managers) {
+        toolBar_->ManagerBox()->addItem(FromBytes(name));
+    }
+    if (!settings_.lastConnection.empty()) {
+        toolBar_->ManagerBox()->setEditText(FromBytes(settings_.lastConnection));
+        session_.SetConnectEnabled(true);
+    } else {
+        if (toolBar_->ManagerBox()->count() > 0) {
+            toolBar_->ManagerBox()->setCurrentIndex(0);
+        } else {
+            toolBar_->ManagerBox()->setEditText(QString());
+        }
+        session_.SetConnectEnabled(false);
+    }
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QString("splitter%1").arg(ids::kFirstPane));
+    splitter_->setChildrenCollapsible(true);
+    tree_ = new CServerTree(splitter_);
+    details_ = new CTabCtrlView(splitter_);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(details_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    tree_->setMinimumWidth(0);
+    splitter_->setSizes({settings_.splitWidth, std::max(1, width() - settings_.splitWidth)});
+    setCentralWidget(splitter_);
+    tree_->onSelectionChanged = [this](const QModelIndex& index) { OnTreeSelectionChanged(index); };
+    tree_->onDeleteKey = [this] { OnDelete(); };
+
+    statusBar_ = new CClockStatusBar(this);
+    setStatusBar(statusBar_);
+
+    for (int i = 0; i < 3; ++i) {
+        details_->Tabs()->insertTab(i, QString());
+    }
+
+    if (settings_.autoRefresh) {
+        timers_.SetTimer(ids::kAutoRefreshTimer, settings_.refreshRate * 60000);
+    }
+    if (settings_.autoConnect && session_.ConnectEnabled()) {
+        QMetaObject::invokeMethod(
+            this, [this] { OnPrivateCommand(ids::kAutoConnect); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CMainFrame::OnCreate() {
+    Action(ids::kStatusBar)->setChecked(statusBarShown_);
+    statusBar_->setVisible(statusBarShown_);
+    Action(ids::kToolBar)->setChecked(toolBarShown_);
+    toolBar_->setVisible(toolBarShown_);
+    Action(ids::kActivityMonitor)->setChecked(activityMonitorOn_);
+    statusBar_->Timers().SetTimer(ids::kClockTimer, 1000);
+}
+
+void CMainFrame::ActivateFrame() {
+    const StoredPlacement p = ReadPlacement(settingsPath_);
+    if (!p.present) {
+        show();
+        return;
+    }
+    const WindowRect& r = p.rect;
+    setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+    if (p.minimize) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        setWindowState(p.maximize ? (Qt::WindowMinimized | Qt::WindowMaximized)
+                                  : Qt::WindowMinimized);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    } else if (p.maximize) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void CMainFrame::Dispatch(int id) {
+    switch (id) {
+    case ids::kConnect:
+        OnConnect();
+        break;
+    case ids::kDelete:
+        OnDelete();
+        break;
+    case ids::kDeactivate:
+    case ids::kActivate:
+        OnActivateDeactivate();
+        break;
+    case ids::kToolBar:
+        OnToggleToolBar();
+        break;
+    case ids::kStatusBar:
+        OnToggleStatusBar();
+        break;
+    case ids::kRefresh:
+        OnRefresh();
+        break;
+    case ids::kExpandAll:
+        OnExpandAll();
+        break;
+    case ids::kCollapseAll:
+        OnCollapseAll();
+        break;
+    case ids::kSplit:
+        // the divider follows the keyboard: give it the focus through the tree's edge
+        splitter_->handle(1)->setFocus();
+        break;
+    case ids::kActivityMonitor:
+        // the monitor window arrives with its own change; the check mark stays as it was
+        Action(ids::kActivityMonitor)->setChecked(activityMonitorOn_);
+        break;
+    case ids::kAbout:
+        OnAppAbout();
+        break;
+    case ids::kExit:
+        close();
+        break;
+    default:
+        break; // Properties, Preferences, Report, Delete Entire Queue arrive later
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::Accelerate(int id) {
+    UpdateCommandUI();
+    QAction* action = Action(id);
+    if (action != nullptr && action->isEnabled()) {
+        action->trigger();
+    }
+}
+
+void CMainFrame::OnPrivateCommand(int id) {
+    if (id == ids::kFocusManagerBox) {
+        toolBar_->ManagerBox()->lineEdit()->selectAll();
+        toolBar_->ManagerBox()->setFocus();
+    } else if (id == ids::kAutoConnect) {
+        OnConnect();
+    }
+}
+
+void CMainFrame::OnConnect() {
+    session_.OnConnect();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnDelete() {
+    // deleting jobs and unassigning servers arrive with the queue actions
+}
+
+void CMainFrame::OnActivateDeactivate() {
+    // activating and deactivating arrive with the queue actions
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::OnRefresh() {
+    refreshing_ = true;
+    const QModelIndex selected = tree_->SelectedItem();
+    const bool hadSelection = selected.isValid();
+    const std::string text = hadSelection ? tree_->Items()->RawText(selected) : std::string();
+    const std::string parentText =
+        selected.parent().isValid() ? tree_->Items()->RawText(selected.parent()) : std::string();
+
+    std::vector<std::string> expanded;
+    bool someExpanded = false;
+    if (tree_->Items()->ItemCount() >= 2) {
+        for (int j = 0; j < tree_->Items()->JobCount(); ++j) {
+            if (tree_->isExpanded(tree_->Items()->JobIndex(j))) {
+                expanded.push_back(tree_->Items()->JobItem(j).name);
+                someExpanded = true;
+            }
+        }
+    }
+
+    SetWaitCursor(true);
+    RebuildQueueTree();
+    SetWaitCursor(false);
+
+    QueueTreeModel* items = tree_->Items();
+    if (someExpanded) {
+        for (int j = 0; j < items->JobCount(); ++j) {
+            const bool open = std::find(expanded.begin(), expanded.end(), items->JobItem(j).name) !=
+                              expanded.end();
+            tree_->setExpanded(items->JobIndex(j), open);
+        }
+    }
+
+    const QModelIndex root = items->RootIndex();
+    QModelIndex pick = root;
+    if (hadSelection && root.isValid() && items->RawText(root) != text) {
+        QModelIndex last = root;
+        pick = QModelIndex();
+        for (QModelIndex at = root; at.isValid(); at = tree_->indexBelow(at)) {
+            last = at;
+            if (items->RawText(at) == text &&
+                (parentText.empty() ||
+                 (at.parent().isValid() && items->RawText(at.parent()) == parentText))) {
+                pick = at;
+                break;
+            }
+        }
+        if (!pick.isValid()) {
+            pick = last;
+        }
+    }
+    if (pick.isValid()) {
+        tree_->SelectItem(pick);
+    }
+    refreshing_ = false;
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnExpandAll() {
+    QueueTreeModel* items = tree_->Items();
+    tree_->expand(items->RootIndex());
+    for (int j = 0; j < items->JobCount(); ++j) {
+        tree_->expand(items->JobIndex(j));
+    }
+}
+
+void CMainFrame::OnCollapseAll() {
+    QueueTreeModel* items = tree_->Items();
+    for (int j = 0; j < items->JobCount(); ++j) {
+        tree_->collapse(items->JobIndex(j));
+    }
+}
+
+void CMainFrame::OnToggleToolBar() {
+    toolBarShown_ = !toolBarShown_;
+    Action(ids::kToolBar)->setChecked(toolBarShown_);
+    toolBar_->setVisible(toolBarShown_);
+}
+
+void CMainFrame::OnToggleStatusBar() {
+    statusBarShown_ = !statusBarShown_;
+    Action(ids::kStatusBar)->setChecked(statusBarShown_);
+    statusBar_->setVisible(statusBarShown_);
+}
+
+void CMainFrame::RebuildQueueTree() {
+    QueueTreeModel* items = tree_->Items();
+    tree_->DeleteAllItems();
+    items->InsertRoot(kRootText, 11);
+    if (session_.LoadQueue(*statusBar_) == 0) {
+        return;
+    }
+
+    std::vector<std::string> serverNames;
+    serverNames.reserve(static_cast<size_t>(model_.ServerCount()));
+    for (const ServerRecord& s : model_.Servers()) {
+        serverNames.emplace_back(FieldText(s.name));
+    }
+    std::vector<TreeJobItem> jobs(static_cast<size_t>(model_.JobCount()));
+    for (int j = 0; j < model_.JobCount(); ++j) {
+        const JobEntry& entry = model_.Job(j);
+        TreeJobItem& item = jobs[static_cast<size_t>(j)];
+        item.name = std::string(FieldText(entry.record.name));
+        item.text = NameToDisplay(item.name);
+        item.image = JobImage(model_, j);
+        item.handle = items->NewHandle();
+        model_.SetJobTreeItem(j, item.handle);
+        item.servers.reserve(entry.entries.size());
+        for (size_t e = 0; e < entry.entries.size(); ++e) {
+            const int server = model_.FindServerById(entry.entries[e].serverId);
+            if (server < 0) {
+                continue;
+            }
+            const TreeItemHandle handle = items->NewHandle();
+            model_.SetEntryTreeItem(j, static_cast<int>(e), handle);
+            item.servers.push_back(
+                {server, ServerImage(entry.record.state, entry.entries[e].state), handle});
+        }
+    }
+    items->AppendJobs(std::move(jobs), std::move(serverNames));
+    tree_->expand(items->RootIndex());
+    tree_->setFocus();
+}
+
+// --- enabling ---------------------------------------------------------------------------
+
+void CMainFrame::SelectedJobAndEntry(int& job, int& entry) const {
+    job = -1;
+    entry = -1;
+    const QModelIndex item = tree_->SelectedItem();
+    if (!item.isValid()) {
+        return;
+    }
+    const QueueTreeModel* items = tree_->Items();
+    if (QueueTreeModel::KindOf(item) == kKindJob) {
+        job = model_.FindJobByName(items->RawText(item));
+    } else if (QueueTreeModel::KindOf(item) == kKindServer) {
+        job = model_.FindJobByName(items->RawText(item.parent()));
+        entry = job < 0 ? -1 : model_.FindJobServerEntryByName(job, items->RawText(item));
+    }
+}
+
+bool CMainFrame::CanDelete() const {
+    return session_.ReadOnly() == 0 && (selectedItemKind_ == 1 || selectedItemKind_ == 2);
+}
+
+bool CMainFrame::CanShowProperties() const {
+    return selectedItemKind_ == 2;
+}
+
+bool CMainFrame::CanActivateDeactivate() const {
+    if (session_.ReadOnly() != 0 || !tree_->SelectedItem().isValid()) {
+        return false;
+    }
+    int job = -1;
+    int entry = -1;
+    SelectedJobAndEntry(job, entry);
+    if (selectedItemKind_ == 1) {
+        if (job < 0) {
+            return false;
+        }
+        const uint16_t state = model_.Job(job).record.state;
+        return state == kJobActive || state == kJobInactive;
+    }
+    if (selectedItemKind_ == 2) {
+        if (job < 0 || entry < 0) {
+            return false;
+        }
+        const JobEntry& j = model_.Job(job);
+        const int32_t state = j.entries[static_cast<size_t>(entry)].state;
+        if (state != kFailedRendering && state != kExcludedFromJob && state != kFailedConnection) {
+            return false;
+        }
+        if ((j.record.flags & kJobFlagActivation) != 0 && state == kExcludedFromJob) {
+            return std::all_of(j.entries.begin(), j.entries.end(),
+                               [](const JobServerEntry& e) { return e.state == kExcludedFromJob; });
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::CanDeleteEntireQueue() const {
+    return session_.ReadOnly() == 0 && model_.JobCount() > 0;
+}
+
+bool CMainFrame::CanReport() const {
+    return selectedItemKind_ == 1 || selectedItemKind_ == 2;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    if (toolBar_ == nullptr) {
+        return;
+    }
+    const bool hasItems = tree_->Items()->ItemCount() > 0;
+    const std::pair<int, bool> rules[] = {
+        {ids::kConnect, session_.ConnectEnabled()},
+        {ids::kDelete, CanDelete()},
+        {ids::kProperties, CanShowProperties()},
+        {ids::kDeactivate, CanActivateDeactivate()},
+        {ids::kRefresh, selectedItemKind_ != -1},
+        {ids::kExpandAll, hasItems},
+        {ids::kCollapseAll, hasItems},
+        {ids::kDeleteQueue, CanDeleteEntireQueue()},
+        {ids::kReport, CanReport()},
+    };
+    for (const auto& [id, enabled] : rules) {
+        Action(id)->setEnabled(enabled);
+    }
+    toolActivate_->setEnabled(CanActivateDeactivate());
+}
+
+// --- reactions --------------------------------------------------------------------------
+
+void CMainFrame::OnTreeSelectionChanged(const QModelIndex& index) {
+    const int kind = QueueTreeModel::KindOf(index);
+    selectedItemKind_ = kind;
+    if (kind >= 0) {
+        details_->ShowTabsForKind(kind);
+    }
+    int job = -1;
+    int entry = -1;
+    SelectedJobAndEntry(job, entry);
+    if (kind == kKindJob && job >= 0) {
+        const uint16_t state = model_.Job(job).record.state;
+        if (state == kJobActive) {
+            toolBar_->RetargetActivateButton(ids::kDeactivate);
+        } else if (state == kJobInactive) {
+            toolBar_->RetargetActivateButton(ids::kActivate);
+        }
+    } else if (kind == kKindServer && job >= 0 && entry >= 0) {
+        switch (model_.Job(job).entries[static_cast<size_t>(entry)].state) {
+        case kAssignedIdle:
+        case kAssignedActive:
+        case kAssignedOtherJob:
+            toolBar_->RetargetActivateButton(ids::kDeactivate);
+            break;
+        case kFailedRendering:
+        case kAssignedNotPresent:
+        case kAssignedOutOfSchedule:
+        case kExcludedFromJob:
+        case kFailedConnection:
+            toolBar_->RetargetActivateButton(ids::kActivate);
+            break;
+        default:
+            break;
+        }
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnManagerTextChanged(const std::string& text) {
+    session_.SetConnectEnabled(text != session_.LastConnectedName() || !session_.SessionExists());
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnTimer(int id) {
+    if (id != ids::kAutoRefreshTimer) {
+        return;
+    }
+    if (postDeletionRefresh_) {
+        postDeletionRefresh_ = false;
+        timers_.KillTimer(ids::kAutoRefreshTimer);
+        if (settings_.autoRefresh) {
+            timers_.SetTimer(ids::kAutoRefreshTimer, settings_.refreshRate * 60000);
+        }
+    }
+    if (session_.Connected() && session_.SessionExists() && !actionInProgress_) {
+        OnRefresh();
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plainKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        // "+" and "-" are accelerators wherever the focus is in the main window, the manager
+        // box included, where they insert nothing
+        if (widget->window() == this && plainKey && (key->text() == "+" || key->text() == "-")) {
+            Accelerate(key->text() == "+" ? ids::kExpandAll : ids::kCollapseAll);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- shut-down --------------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    OnDestroy();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    details_->SetListCreated(false);
+
+    ExitState s;
+    if (isMinimized()) {
+        s.show = ShowState::Minimized;
+        s.restoreToMaximized = (windowState() & Qt::WindowMaximized) != 0;
+    } else if (isMaximized()) {
+        s.show = ShowState::Maximized;
+    }
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.normal = WindowRect{normal.left(), normal.top(), normal.left() + normal.width(),
+                          normal.top() + normal.height()};
+    s.toolBar = toolBarShown_;
+    s.statusBar = statusBarShown_;
+    s.splitWidth = splitter_->sizes().value(0);
+    s.dropBefore = settings_.dropBefore;
+    s.autoConnect = settings_.autoConnect;
+    s.autoRefresh = settings_.autoRefresh;
+    s.confirmActivation = settings_.confirmActivation;
+    s.confirmDeletion = settings_.confirmDeletion;
+    s.refreshRate = settings_.refreshRate;
+    s.managers = toolBar_->ManagerList();
+    s.lastConnected = session_.LastConnectedName();
+    s.managerPort = session_.ManagerPort();
+    SaveSettings(settingsPath_, s);
+
+    tree_->DeleteAllItems();
+    selectedItemKind_ = -1;
+    if (activityMonitorOn_) {
+        CloseActivityMonitor();
+    }
+    if (session_.SessionExists()) {
+        session_.CloseSession();
+        model_.ClearQueue();
+    }
+}
+
+// --- SessionWindow ----------------------------------------------------------------------
+
+std::string CMainFrame::ManagerBoxText() {
+    return toolBar_->ManagerText();
+}
+
+void CMainFrame::FocusManagerBox() {
+    toolBar_->ManagerBox()->setFocus();
+}
+
+void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+    prompter_->Message(text, caption, icon, PromptButtons::Ok);
+}
+
+void CMainFrame::SetWaitCursor(bool wait) {
+    if (wait && !waitCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!wait && waitCursor_) {
+        QApplication::restoreOverrideCursor();
+    }
+    waitCursor_ = wait;
+}
+
+std::vector<std::string> CMainFrame::ManagerHistory() {
+    return toolBar_->ManagerList();
+}
+
+void CMainFrame::AddManagerHistory(const std::string& name) {
+    toolBar_->AddManagerSorted(name);
+}
+
+void CMainFrame::SelectTreeRoot() {
+    const QModelIndex root = tree_->Items()->RootIndex();
+    if (root.isValid()) {
+        tree_->SelectItem(root);
+    }
+    tree_->setFocus();
+}
+
+void CMainFrame::OpenActivityMonitorIfWanted() {
+    // the monitor window arrives with its own change; it is never on before then
+}
+
+std::string CMainFrame::Title() {
+    return ToBytes(windowTitle());
+}
+
+void CMainFrame::SetTitle(const std::string& title) {
+    setWindowTitle(FromBytes(title));
+}
+
+void CMainFrame::StopAutoRefresh() {
+    timers_.KillTimer(ids::kAutoRefreshTimer);
+}
+
+void CMainFrame::RestoreConnectButton() {
+    // the Connect button never changes here; the manager box is what may have been disabled
+    toolBar_->ManagerBox()->setEnabled(true);
+}
+
+void CMainFrame::ClearDetailsList() {
+    details_->RemoveAllRows();
+}
+
+void CMainFrame::CloseActivityMonitor() {
+    activityMonitorOn_ = false;
+    Action(ids::kActivityMonitor)->setChecked(false);
+}
+
+void CMainFrame::DeleteAllTreeItems() {
+    tree_->DeleteAllItems();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// CMainFrame: the main window. It lives for the whole run and owns the manager session, the
+// queue model, the tool bar with the manager box, the status bar and the two panes, and it is
+// the window the session's effects land on.
+
+#include "app/settings.h"
+#include "net/manager_session.h"
+#include "net/queue_model.h"
+#include "platform/prompter.h"
+#include "platform/window_timers.h"
+
+#include <QMainWindow>
+#include <QModelIndex>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CClockStatusBar;
+class CManagerToolBar;
+class CServerTree;
+class CTabCtrlView;
+class QAction;
+class QMenu;
+class QSplitter;
+
+class CMainFrame : public QMainWindow, public SessionWindow {
+  public:
+    // The settings file path is fixed here, from the working directory at this moment.
+    explicit CMainFrame(Prompter* prompter = nullptr);
+    ~CMainFrame() override;
+
+    // Reads the settings, builds the bars and panes and posts the start-up commands. false
+    // when a part could not be created.
+    bool Create();
+    // Shows the window with its saved placement.
+    void ActivateFrame();
+
+    // --- commands ---
+    void OnConnect();
+    void OnPrivateCommand(int id); // 6024 and 6025
+    void OnDelete();
+    void OnActivateDeactivate();
+    void OnRefresh();
+    void OnExpandAll();
+    void OnCollapseAll();
+    void OnToggleToolBar();
+    void OnToggleStatusBar();
+    void OnAppAbout();
+    void RebuildQueueTree();
+    // Applies the enabling rules to every command.
+    void UpdateCommandUI();
+
+    bool CanDelete() const;
+    bool CanShowProperties() const;
+    bool CanActivateDeactivate() const;
+    bool CanDeleteEntireQueue() const;
+    bool CanReport() const;
+
+    // --- what the other parts reach through the main window ---
+    ManagerSession& Session() { return session_; }
+    QueueModel& Model() { return model_; }
+    CServerTree* Tree() { return tree_; }
+    CTabCtrlView* Details() { return details_; }
+    CManagerToolBar* ToolBar() { return toolBar_; }
+    CClockStatusBar* StatusBar() { return statusBar_; }
+    QSplitter* Splitter() { return splitter_; }
+    WindowTimers& Timers() { return timers_; }
+    QAction* Action(int id) const;
+    const std::string& SettingsPath() const { return settingsPath_; }
+    const FrameSettings& Settings() const { return settings_; }
+    int SelectedItemKind() const { return selectedItemKind_; }
+    bool ToolBarShown() const { return toolBarShown_; }
+    bool StatusBarShown() const { return statusBarShown_; }
+    bool ActionInProgress() const { return actionInProgress_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // --- SessionWindow ---
+    std::string ManagerBoxText() override;
+    void FocusManagerBox() override;
+    void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    void SetWaitCursor(bool wait) override;
+    std::vector<std::string> ManagerHistory() override;
+    void AddManagerHistory(const std::string& name) override;
+    void SelectTreeRoot() override;
+    void OpenActivityMonitorIfWanted() override;
+    std::string Title() override;
+    void SetTitle(const std::string& title) override;
+    void StopAutoRefresh() override;
+    void RestoreConnectButton() override;
+    void SetSelectedItemKind(int kind) override { selectedItemKind_ = kind; }
+    void ClearDetailsList() override;
+    void CloseActivityMonitor() override;
+    void DeleteAllTreeItems() override;
+
+    void PreCreateWindow();
+    bool OnCreateClient();
+    void OnCreate();
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text);
+    void Dispatch(int id);
+    // A command that arrives by an accelerator: refused while disabled.
+    void Accelerate(int id);
+    void OnTimer(int id);
+    void OnTreeSelectionChanged(const QModelIndex& index);
+    void OnManagerTextChanged(const std::string& text);
+    void OnDestroy();
+    // The job row and entry of the selected server item, or -1s.
+    void SelectedJobAndEntry(int& job, int& entry) const;
+
+    std::string settingsPath_;
+    FrameSettings settings_;
+    int selectedItemKind_ = -1;
+    bool toolBarShown_ = true;
+    bool statusBarShown_ = true;
+    bool actionInProgress_ = false;
+    bool activityMonitorOn_ = false;
+    bool refreshing_ = false;
+    bool postDeletionRefresh_ = false;
+    bool destroyed_ = false;
+    bool waitCursor_ = false;
+
+    QueueModel model_;
+    ManagerSession session_;
+    std::unique_ptr<Prompter> ownPrompter_;
+    Prompter* prompter_;
+
+    CManagerToolBar* toolBar_ = nullptr;
+    CClockStatusBar* statusBar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    CServerTree* tree_ = nullptr;
+    CTabCtrlView* details_ = nullptr;
+    QAction* toolActivate_ = nullptr; // slot 5, retargeted between 32775 and 32782
+    std::map<int, QAction*> actions_;
+    WindowTimers timers_;
+};

@@ -1,0 +1,145 @@
+#include "manager_tool_bar.h"
+
+#include "app/settings.h"
+#include "res/icons.h"
+#include "res/resource_ids.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+std::string ToBytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+QString FromBytes(const std::string& bytes) {
+    return QString::fromUtf8(bytes.c_str());
+}
+
+namespace {
+std::string Trimmed(const QString& text) {
+    return ToBytes(text.trimmed());
+}
+} // namespace
+
+CManagerToolBar::CManagerToolBar(QWidget* parent) : QToolBar(parent), box_(new QComboBox(this)) {
+    setObjectName(QString("toolBar%1").arg(ids::kToolBarWindow));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    box_->setObjectName(QString("managerBox%1").arg(ids::kManagerBox));
+    box_->setEditable(true);
+    box_->setInsertPolicy(QComboBox::NoInsert); // we insert, in sorted order
+    box_->setMinimumWidth(200);
+    box_->setMaximumWidth(200);
+    box_->lineEdit()->setMaxLength(256);
+    const QStringList tip = QString(CommandString(ids::kManagerBox)).split('\n');
+    box_->setStatusTip(tip.value(0));
+    box_->setToolTip(tip.value(1));
+    box_->installEventFilter(this);
+    box_->lineEdit()->installEventFilter(this);
+    connect(box_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (onManagerTextChanged) {
+            onManagerTextChanged(Trimmed(text));
+        }
+    });
+    connect(box_, &QComboBox::activated, this, [this](int index) {
+        if (onManagerTextChanged) {
+            onManagerTextChanged(ToBytes(box_->itemText(index)));
+        }
+    });
+
+    // slots 0 and 1: the manager box lies over them; the rest as laid out in ids_
+    addWidget(box_);
+    addSeparator();
+    ids_ = {ids::kToolBarSlot0,
+            0,
+            ids::kConnect,
+            0,
+            0,
+            ids::kDeactivate,
+            ids::kDelete,
+            0,
+            0,
+            ids::kProperties,
+            0,
+            0,
+            ids::kRefresh};
+}
+
+void CManagerToolBar::SetButton(int slot, QAction* action) {
+    actions_[static_cast<size_t>(slot)] = action;
+    addAction(action);
+}
+
+int CManagerToolBar::SlotCommand(int slot) const {
+    QAction* a = actions_[static_cast<size_t>(slot)];
+    if (a != nullptr) {
+        return a->data().toInt();
+    }
+    return ids_[static_cast<size_t>(slot)] == ids::kToolBarSlot0 ? ids::kToolBarSlot0 : 0;
+}
+
+void CManagerToolBar::RetargetActivateButton(int command) {
+    QAction* a = actions_[kActivateSlot];
+    if (a == nullptr || a->data().toInt() == command) {
+        return;
+    }
+    a->setData(command);
+    const QStringList parts = QString(CommandString(command)).split('\n');
+    a->setStatusTip(parts.value(0));
+    a->setToolTip(parts.value(1));
+}
+
+std::vector<std::string> CManagerToolBar::ManagerList() const {
+    std::vector<std::string> list;
+    for (int i = 0; i < box_->count(); ++i) {
+        list.push_back(ToBytes(box_->itemText(i)));
+    }
+    return list;
+}
+
+void CManagerToolBar::AddManagerSorted(const std::string& name) {
+    const std::vector<std::string> list = ManagerList();
+    int at = 0;
+    while (at < static_cast<int>(list.size()) &&
+           !ManagerNameBefore(name, list[static_cast<size_t>(at)])) {
+        ++at;
+    }
+    const QString text = box_->currentText();
+    box_->insertItem(at, FromBytes(name));
+    box_->setEditText(text); // adding to the list leaves what the operator typed
+}
+
+std::string CManagerToolBar::ManagerText() const {
+    return ToBytes(box_->currentText());
+}
+
+bool CManagerToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter connects even when the Connect command is disabled
+            if (onEnter) {
+                onEnter();
+            }
+            return true;
+        case Qt::Key_Escape:
+            if (onEscape) {
+                onEscape();
+            }
+            return true;
+        case Qt::Key_Down:
+            if (!box_->view()->isVisible()) {
+                box_->showPopup();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// CManagerToolBar: the tool bar with the manager box, an editable drop-down list of the
+// network managers the operator knows, kept sorted, 256 characters at most.
+
+#include <QComboBox>
+#include <QToolBar>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+
+class CManagerToolBar : public QToolBar {
+  public:
+    static constexpr int kSlots = 13;
+    static constexpr int kActivateSlot = 5;
+
+    explicit CManagerToolBar(QWidget* parent = nullptr);
+
+    QComboBox* ManagerBox() { return box_; }
+    // Puts a command's button into a slot, in slot order (the other slots are separators).
+    void SetButton(int slot, QAction* action);
+    // The command id of a slot: its button's id, 0 for a separator (5001 for slot 0).
+    int SlotCommand(int slot) const;
+    QAction* SlotAction(int slot) const { return actions_[static_cast<size_t>(slot)]; }
+    // Retargets the Activate/Deactivate button to another command, keeping its image.
+    void RetargetActivateButton(int command);
+
+    std::vector<std::string> ManagerList() const;
+    void AddManagerSorted(const std::string& name);
+    std::string ManagerText() const;
+
+    // Set by the main window: the keys of the manager box.
+    std::function<void()> onEnter;
+    std::function<void()> onEscape;
+    // The edit text changed (trimmed) or an entry was picked (untrimmed).
+    std::function<void(const std::string&)> onManagerTextChanged;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QComboBox* box_;
+    std::array<QAction*, kSlots> actions_{};
+    std::array<int, kSlots> ids_{};
+};
+
+// Manager names travel as the bytes the operator typed, in UTF-8.
+std::string ToBytes(const QString& text);
+QString FromBytes(const std::string& bytes);

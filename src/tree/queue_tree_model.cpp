@@ -1,0 +1,226 @@
+#include "queue_tree_model.h"
+
+#include "res/icons.h"
+
+QString NameToDisplay(std::string_view bytes) {
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = QString::fromUtf8(raw);
+    if (text.contains(QChar::ReplacementCharacter)) {
+        return QString::fromLatin1(raw);
+    }
+    return text;
+}
+
+QueueTreeModel::QueueTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void QueueTreeModel::Clear() {
+    beginResetModel();
+    hasRoot_ = false;
+    rootText_.clear();
+    jobs_.clear();
+    serverNames_.clear();
+    serverRaw_.clear();
+    nextHandle_ = 1;
+    endResetModel();
+}
+
+TreeItemHandle QueueTreeModel::InsertRoot(const QString& text, int image) {
+    beginInsertRows(QModelIndex(), 0, 0);
+    hasRoot_ = true;
+    rootText_ = text;
+    rootImage_ = static_cast<uint8_t>(image);
+    rootHandle_ = NewHandle();
+    endInsertRows();
+    return rootHandle_;
+}
+
+void QueueTreeModel::AppendJobs(std::vector<TreeJobItem> jobs,
+                                std::vector<std::string> serverNames) {
+    auto takeNames = [&] {
+        serverNames_.clear();
+        serverNames_.reserve(serverNames.size());
+        for (const auto& n : serverNames) {
+            serverNames_.push_back(NameToDisplay(n));
+        }
+        serverRaw_ = std::move(serverNames);
+    };
+    if (!hasRoot_ || jobs.empty()) {
+        takeNames();
+        return;
+    }
+    const int first = JobCount();
+    beginInsertRows(RootIndex(), first, first + static_cast<int>(jobs.size()) - 1);
+    takeNames();
+    if (jobs_.empty()) {
+        jobs_ = std::move(jobs);
+    } else {
+        for (auto& j : jobs) {
+            jobs_.push_back(std::move(j));
+        }
+    }
+    endInsertRows();
+}
+
+QString QueueTreeModel::ServerName(int32_t name) const {
+    return name >= 0 && static_cast<size_t>(name) < serverNames_.size()
+               ? serverNames_[static_cast<size_t>(name)]
+               : QString();
+}
+
+std::string QueueTreeModel::RawText(const QModelIndex& index) const {
+    switch (KindOf(index)) {
+    case kKindRoot:
+        return rootText_.toStdString();
+    case kKindJob:
+        return jobs_[static_cast<size_t>(index.row())].name;
+    case kKindServer: {
+        const int32_t name = jobs_[static_cast<size_t>(JobRowOf(index))]
+                                 .servers[static_cast<size_t>(index.row())]
+                                 .name;
+        return name >= 0 && static_cast<size_t>(name) < serverRaw_.size()
+                   ? serverRaw_[static_cast<size_t>(name)]
+                   : std::string();
+    }
+    default:
+        return {};
+    }
+}
+
+int64_t QueueTreeModel::ItemCount() const {
+    int64_t n = hasRoot_ ? 1 : 0;
+    for (const auto& j : jobs_) {
+        n += 1 + static_cast<int64_t>(j.servers.size());
+    }
+    return n;
+}
+
+QModelIndex QueueTreeModel::RootIndex() const {
+    return hasRoot_ ? createIndex(0, 0, quintptr{0}) : QModelIndex();
+}
+
+QModelIndex QueueTreeModel::JobIndex(int row) const {
+    return row >= 0 && row < JobCount() ? createIndex(row, 0, quintptr{1}) : QModelIndex();
+}
+
+QModelIndex QueueTreeModel::ServerIndex(int job, int row) const {
+    if (job < 0 || job >= JobCount() || row < 0 ||
+        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
+        return QModelIndex();
+    }
+    return createIndex(row, 0, quintptr{2} + static_cast<quintptr>(job));
+}
+
+int QueueTreeModel::KindOf(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return -1;
+    }
+    const quintptr id = index.internalId();
+    return id == 0 ? kKindRoot : id == 1 ? kKindJob : kKindServer;
+}
+
+int QueueTreeModel::JobRowOf(const QModelIndex& index) {
+    switch (KindOf(index)) {
+    case kKindJob:
+        return index.row();
+    case kKindServer:
+        return static_cast<int>(index.internalId() - 2);
+    default:
+        return -1;
+    }
+}
+
+TreeItemHandle QueueTreeModel::HandleOf(const QModelIndex& index) const {
+    switch (KindOf(index)) {
+    case kKindRoot:
+        return rootHandle_;
+    case kKindJob:
+        return jobs_[static_cast<size_t>(index.row())].handle;
+    case kKindServer:
+        return jobs_[static_cast<size_t>(JobRowOf(index))]
+            .servers[static_cast<size_t>(index.row())]
+            .handle;
+    default:
+        return 0;
+    }
+}
+
+QModelIndex QueueTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0) {
+        return QModelIndex();
+    }
+    if (!parent.isValid()) {
+        return row == 0 ? RootIndex() : QModelIndex();
+    }
+    switch (KindOf(parent)) {
+    case kKindRoot:
+        return JobIndex(row);
+    case kKindJob:
+        return ServerIndex(parent.row(), row);
+    default:
+        return QModelIndex();
+    }
+}
+
+QModelIndex QueueTreeModel::parent(const QModelIndex& child) const {
+    switch (KindOf(child)) {
+    case kKindJob:
+        return RootIndex();
+    case kKindServer:
+        return JobIndex(JobRowOf(child));
+    default:
+        return QModelIndex();
+    }
+}
+
+int QueueTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        return hasRoot_ ? 1 : 0;
+    }
+    switch (KindOf(parent)) {
+    case kKindRoot:
+        return JobCount();
+    case kKindJob:
+        return static_cast<int>(jobs_[static_cast<size_t>(parent.row())].servers.size());
+    default:
+        return 0;
+    }
+}
+
+int QueueTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
+    const int kind = KindOf(index);
+    if (kind < 0) {
+        return {};
+    }
+    if (role == kItemKindRole) {
+        return kind;
+    }
+    int image = 0;
+    QString text;
+    if (kind == kKindRoot) {
+        image = rootImage_;
+        text = rootText_;
+    } else if (kind == kKindJob) {
+        const TreeJobItem& job = jobs_[static_cast<size_t>(index.row())];
+        image = job.image;
+        text = job.text;
+    } else {
+        const TreeServerItem& s =
+            jobs_[static_cast<size_t>(JobRowOf(index))].servers[static_cast<size_t>(index.row())];
+        image = s.image;
+        text = ServerName(s.name);
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return text;
+    case Qt::DecorationRole:
+        return TreeImage(image);
+    case kImageRole:
+        return image;
+    default:
+        return {};
+    }
+}

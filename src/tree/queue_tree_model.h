@@ -1,0 +1,92 @@
+#pragma once
+// The items of the queue tree: one root, the jobs under it, the servers under each job. A view
+// model rather than one widget item per row, so a farm of 1,000 jobs by 500 servers is half a
+// million small structs, not half a million objects.
+//
+// Every item has a handle, unique until the next Clear(); the queue model keeps the handles of
+// its jobs' and entries' items.
+
+#include "net/records.h"
+
+#include <QAbstractItemModel>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TreeServerItem {
+    int32_t name;  // index into the tree's server names
+    uint8_t image; // tree image index
+    TreeItemHandle handle;
+};
+
+struct TreeJobItem {
+    std::string name; // the job's name as the manager sent it
+    QString text;     // as shown
+    uint8_t image = 0;
+    TreeItemHandle handle = 0;
+    std::vector<TreeServerItem> servers;
+};
+
+// A name from the manager as shown: UTF-8 when it is valid UTF-8, else Latin-1, so any bytes
+// show as something. Look-ups never go back through the shown text; they use the bytes.
+QString NameToDisplay(std::string_view bytes);
+
+// Item kinds, kept as each item's data value.
+inline constexpr int kKindRoot = 0;
+inline constexpr int kKindJob = 1;
+inline constexpr int kKindServer = 2;
+inline constexpr int kItemKindRole = Qt::UserRole;
+inline constexpr int kImageRole = Qt::UserRole + 1;
+
+class QueueTreeModel : public QAbstractItemModel {
+  public:
+    explicit QueueTreeModel(QObject* parent = nullptr);
+
+    // --- building ---
+    void Clear();
+    TreeItemHandle InsertRoot(const QString& text, int image);
+    TreeItemHandle NewHandle() { return nextHandle_++; }
+    // Appends the jobs (with their servers) under the root in one step. Server items name
+    // their text by index into `serverNames`, which the tree keeps.
+    void AppendJobs(std::vector<TreeJobItem> jobs, std::vector<std::string> serverNames);
+
+    // --- reading ---
+    bool HasRoot() const { return hasRoot_; }
+    int JobCount() const { return static_cast<int>(jobs_.size()); }
+    const TreeJobItem& JobItem(int row) const { return jobs_[static_cast<size_t>(row)]; }
+    QString ServerName(int32_t name) const;
+    // The item's text as bytes, as the manager sent it.
+    std::string RawText(const QModelIndex& index) const;
+    // Every item counted: the root, the jobs, the servers.
+    int64_t ItemCount() const;
+
+    QModelIndex RootIndex() const;
+    QModelIndex JobIndex(int row) const;
+    QModelIndex ServerIndex(int job, int row) const;
+    static int KindOf(const QModelIndex& index);
+    // The job row of a job item, or of a server item's job; -1 for the root.
+    static int JobRowOf(const QModelIndex& index);
+    TreeItemHandle HandleOf(const QModelIndex& index) const;
+
+    // --- QAbstractItemModel ---
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    // internalId: 0 = the root; 1 = a job (its parent is the root); 2 + j = a server of job j
+    bool hasRoot_ = false;
+    QString rootText_;
+    uint8_t rootImage_ = 0;
+    TreeItemHandle rootHandle_ = 0;
+    std::vector<TreeJobItem> jobs_;
+    std::vector<std::string> serverRaw_;
+    std::vector<QString> serverNames_;
+    TreeItemHandle nextHandle_ = 1;
+};

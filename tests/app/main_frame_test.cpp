@@ -1,0 +1,295 @@
+// The main window as an operator meets it, headless: start-up from a settings file or none,
+// the settings written at exit, connecting to a real manager, the tree it shows, the manager
+// box's keys and the tool bar's Activate/Deactivate button.
+
+#include "app/clock_status_bar.h"
+#include "app/manager_tool_bar.h"
+#include "res/resource_ids.h"
+#include "support/farm_bytes.h"
+#include "support/frame_fixture.h"
+#include "support/recording_window.h"
+#include "support/script_peer.h"
+#include "support/sim_process.h"
+#include "tree/server_tree.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using MainFrame = FrameFixture;
+
+// Another operator's client, holding the manager's one read-write grant.
+struct OtherOperator {
+    QueueModel model;
+    RecordingWindow window;
+    ManagerSession session{model, window};
+    explicit OtherOperator(uint16_t port) {
+        window.managerBox = "127.0.0.1";
+        session.SetManagerPort(port);
+        session.OnConnect();
+    }
+    ~OtherOperator() {
+        if (session.SessionExists()) {
+            session.CloseSession();
+        }
+    }
+};
+
+std::string Ini(uint16_t port, const std::string& extra = "") {
+    return "[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+           std::to_string(port) + "\n" + extra;
+}
+
+// The tree as text: one line per item, indented by level, with its image.
+std::vector<std::string> TreeLines(CServerTree* tree) {
+    std::vector<std::string> lines;
+    QueueTreeModel* items = tree->Items();
+    auto line = [&](const QModelIndex& i, int depth) {
+        lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + items->RawText(i) +
+                        " #" + std::to_string(items->data(i, kImageRole).toInt()));
+    };
+    const QModelIndex root = items->RootIndex();
+    if (!root.isValid()) {
+        return lines;
+    }
+    line(root, 0);
+    for (int j = 0; j < items->JobCount(); ++j) {
+        line(items->JobIndex(j), 1);
+        for (int s = 0; s < items->rowCount(items->JobIndex(j)); ++s) {
+            line(items->ServerIndex(j, s), 2);
+        }
+    }
+    return lines;
+}
+
+TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
+    Open();
+    EXPECT_EQ(frame->windowTitle(), "Ovra Queue Manager");
+    EXPECT_TRUE(frame->ToolBarShown());
+    EXPECT_TRUE(frame->StatusBarShown());
+    EXPECT_TRUE(frame->Action(ids::kToolBar)->isChecked());
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 240);
+    EXPECT_EQ(frame->Session().ManagerPort(), 1710);
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
+    EXPECT_EQ(frame->Tree()->Timers().Period(ids::kDragScrollTimer), 100);
+    EXPECT_EQ(frame->StatusBar()->Timers().Period(ids::kClockTimer), 1000);
+    EXPECT_TRUE(frame->ToolBar()->ManagerText().empty());
+    EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
+    EXPECT_FALSE(frame->Action(ids::kRefresh)->isEnabled());
+    EXPECT_FALSE(frame->Session().SessionExists()); // no automatic connection
+    EXPECT_TRUE(frame->ToolBar()->ManagerBox()->hasFocus() ||
+                QApplication::focusWidget() == frame->ToolBar()->ManagerBox()->lineEdit());
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Ready");
+    EXPECT_TRUE(prompter.asked.empty());
+}
+
+TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
+    Open();
+    frame->setGeometry(100, 50, 700, 550);
+    Close();
+    EXPECT_EQ(ReadIni(), "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
+                         "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
+                         "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
+                         "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
+                         "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n");
+}
+
+TEST_F(MainFrame, PlacementAndBarsComeBackFromTheFile) {
+    WriteIni("[Defaults]\nRect=0100 0050 0800 0600\nMinimize=NO\nMaximize=YES\nTool Bar=no\n"
+             "Split Bar=180\nAuto Refresh=NO\n[Manager List]\nManager1=farm-b\nManager2=farm-a\n"
+             "Manager3=FARM-A\n");
+    Open();
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->normalGeometry(), QRect(100, 50, 700, 550));
+    EXPECT_FALSE(frame->ToolBarShown());
+    EXPECT_FALSE(frame->Action(ids::kToolBar)->isChecked());
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 180);
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kAutoRefreshTimer));
+    // FARM-A begins with farm-a in any case, so it is skipped; the first entry is selected
+    EXPECT_EQ(frame->ToolBar()->ManagerList(), (std::vector<std::string>{"farm-a", "farm-b"}));
+    EXPECT_EQ(frame->ToolBar()->ManagerText(), "farm-a");
+    EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
+    Close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("Rect=0100 0050 0800 0600"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Minimize=NO\nMaximize=YES"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Tool Bar=NO"), std::string::npos);
+    EXPECT_NE(ini.find("Manager3=FARM-A"), std::string::npos); // not rewritten, not deleted
+}
+
+TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    ASSERT_TRUE(sim.Running());
+    WriteIni(Ini(sim.Port()));
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists())
+        << (prompter.asked.empty() ? "" : prompter.asked[0].text);
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_EQ(frame->SelectedItemKind(), 0);
+    EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
+    EXPECT_TRUE(frame->Action(ids::kRefresh)->isEnabled());
+    EXPECT_EQ(frame->ToolBar()->ManagerList(), (std::vector<std::string>{"127.0.0.1"}));
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Ready");
+    EXPECT_EQ(frame->StatusBar()->Progress(), nullptr);
+
+    const auto lines = TreeLines(frame->Tree());
+    ASSERT_EQ(lines.size(), 1u + 10 * 9);
+    EXPECT_EQ(lines[0], "Render Queue #11");
+    EXPECT_TRUE(frame->Tree()->isExpanded(frame->Tree()->Items()->RootIndex()));
+    // Logo_Spin is active with delta failed: red pyramid; its servers in name order
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.begin() + 19),
+              (std::vector<std::string>{"  Logo_Spin #2", "    Alpha #7", "    bravo #7",
+                                        "    Charlie #7", "    delta #9", "    Echo #10",
+                                        "    foxtrot #7", "    Golf #7", "    hotel #7"}));
+    // the complete, the inactive and the failing job
+    const QueueTreeModel* items = frame->Tree()->Items();
+    EXPECT_EQ(items->JobItem(5).image, 5);
+    EXPECT_EQ(items->JobItem(7).image, 0);
+    EXPECT_EQ(items->JobItem(5).servers[0].image, 7);
+    // handles land in the model
+    EXPECT_EQ(frame->Model().FindJobByTreeItem(items->JobItem(3).handle), 3);
+    EXPECT_EQ(frame->Model().Job(1).entries[0].treeItem, items->JobItem(1).servers[0].handle);
+
+    // for a look at the window: OVRA_SCREENSHOT_DIR=/some/dir runs of this test leave a PNG
+    if (const char* shots = std::getenv("OVRA_SCREENSHOT_DIR")) {
+        frame->resize(900, 600);
+        frame->Tree()->expand(items->JobIndex(1));
+        frame->Tree()->SelectItem(items->ServerIndex(1, 3));
+        Pump();
+        frame->grab().save(QString(shots) + "/main_window.png");
+    }
+}
+
+TEST_F(MainFrame, ReadOnlySecondClientAndTheTitle) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    WriteIni(Ini(sim.Port()));
+    OtherOperator first(sim.Port());
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].caption, "Multiple Manager Connection");
+    EXPECT_EQ(prompter.asked[0].text, "Operating in \"Read Only\" mode.");
+    EXPECT_EQ(prompter.asked[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(frame->windowTitle(), "Ovra Queue Manager - Read Only");
+    frame->Action(ids::kConnect)->setEnabled(true);
+    frame->Action(ids::kConnect)->trigger();
+    EXPECT_EQ(frame->windowTitle(), "Ovra Queue Manager - Read Only");
+    EXPECT_EQ(frame->Model().JobCount(), 10);
+}
+
+TEST_F(MainFrame, RefusedAndDeadManagersAreReported) {
+    SimProcess refusing({"--scenario", "demo", "--refuse"});
+    WriteIni(Ini(refusing.Port(), "[Defaults]\nAuto Connect=NO\n"));
+    Open();
+    EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled()); // a last connection is shown
+    EXPECT_FALSE(frame->Session().SessionExists());
+    QTest::keyClick(frame->ToolBar()->ManagerBox()->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].caption, "Connecting to Manager");
+    EXPECT_EQ(prompter.asked[0].text, "Connection Refused");
+
+    frame->Session().SetManagerPort(DeadPort());
+    frame->Action(ids::kConnect)->trigger();
+    ASSERT_EQ(prompter.asked.size(), 2u);
+    EXPECT_EQ(prompter.asked[1].caption, " Queue Manager Transport Error   ");
+    EXPECT_EQ(prompter.asked[1].icon, MessageIcon::Error);
+    EXPECT_NE(prompter.asked[1].text.find("Connection refused"), std::string::npos);
+    EXPECT_FALSE(frame->Session().SessionExists());
+    EXPECT_TRUE(frame->Tree()->Items()->ItemCount() == 0);
+    EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
+
+    frame->ToolBar()->ManagerBox()->setEditText(QString(256, 'm')); // a name that resolves nowhere
+    frame->Action(ids::kConnect)->trigger();
+    ASSERT_EQ(prompter.asked.size(), 3u);
+    EXPECT_NE(prompter.asked[2].text.find("Cannot find the manager"), std::string::npos);
+
+    frame->ToolBar()->ManagerBox()->setEditText("   ");
+    frame->Action(ids::kConnect)->trigger();
+    EXPECT_EQ(prompter.asked.back().caption, "Missing Service Manager Name");
+}
+
+TEST_F(MainFrame, ManagerBoxKeys) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    WriteIni(Ini(sim.Port()));
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    QLineEdit* edit = frame->ToolBar()->ManagerBox()->lineEdit();
+    edit->setFocus();
+    CServerTree* tree = frame->Tree();
+    const QModelIndex job = tree->Items()->JobIndex(0);
+    QTest::keyClicks(edit, "+");
+    EXPECT_TRUE(tree->isExpanded(job));
+    QTest::keyClicks(edit, "-");
+    EXPECT_FALSE(tree->isExpanded(job));
+    EXPECT_EQ(edit->text(), "127.0.0.1"); // nothing typed into the box
+
+    // typing another name offers Connect; the same name withdraws it
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "x");
+    EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(tree->hasFocus());
+
+    // Enter reconnects although Connect is disabled
+    frame->Model().ClearQueue();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(frame->Session().SessionExists());
+    EXPECT_EQ(frame->Model().JobCount(), 10); // loaded again
+    EXPECT_TRUE(prompter.asked.empty());
+}
+
+TEST_F(MainFrame, ToolBarButtonFollowsTheSelection) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0"});
+    WriteIni(Ini(sim.Port()));
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    CServerTree* tree = frame->Tree();
+    QueueTreeModel* items = tree->Items();
+    CManagerToolBar* bar = frame->ToolBar();
+    auto select = [&](const QModelIndex& i) {
+        tree->SelectItem(i);
+        return bar->SlotCommand(CManagerToolBar::kActivateSlot);
+    };
+    auto job = [&](const std::string& name) {
+        for (int j = 0; j < items->JobCount(); ++j) {
+            if (items->JobItem(j).name == name) {
+                return j;
+            }
+        }
+        return -1;
+    };
+    auto server = [&](int j, const std::string& name) {
+        for (int s = 0; s < items->rowCount(items->JobIndex(j)); ++s) {
+            if (items->RawText(items->ServerIndex(j, s)) == name) {
+                return items->ServerIndex(j, s);
+            }
+        }
+        return QModelIndex();
+    };
+    EXPECT_EQ(bar->SlotCommand(2), ids::kConnect);
+    EXPECT_EQ(select(items->JobIndex(job("Sunset_Pan"))), ids::kActivate); // inactive
+    EXPECT_EQ(frame->SelectedItemKind(), 1);
+    EXPECT_EQ(select(items->JobIndex(job("Titles_Final"))), ids::kActivate); // complete: as it was
+    EXPECT_EQ(select(items->JobIndex(job("Intro_Flythrough"))), ids::kDeactivate);
+    EXPECT_EQ(select(server(job("Logo_Spin"), "delta")), ids::kActivate); // failed
+    EXPECT_EQ(frame->SelectedItemKind(), 2);
+    EXPECT_EQ(select(server(job("Logo_Spin"), "Alpha")), ids::kDeactivate); // another job's
+    EXPECT_EQ(select(items->RootIndex()), ids::kDeactivate);                // root: as it was
+    EXPECT_EQ(frame->SelectedItemKind(), 0);
+
+    // Delete with the tree focused reaches OnDelete, which asks nothing yet
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_TRUE(prompter.asked.empty());
+}
+
+} // namespace

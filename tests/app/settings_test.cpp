@@ -1,0 +1,200 @@
+// The settings file: the value rules, the readers with their defaults, SaveSettings' exact
+// output, and files that are damaged or hostile.
+
+#include "app/settings.h"
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString() + "/ovra.ini";
+    void Write(const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    std::string Read() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST(ProfileValues, YesNoAndAtoi) {
+    for (const char* on : {"", "yes", "On", "ONX", "YES please"}) {
+        EXPECT_TRUE(ProfileYes(on)) << on;
+    }
+    for (const char* off : {"no", "off", "0", "FALSE", "y", "O"}) {
+        EXPECT_FALSE(ProfileYes(off)) << off;
+    }
+    const std::pair<const char*, int> numbers[] = {
+        {"12", 12}, {"  -3x", -3}, {"+7", 7}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
+    };
+    for (auto [text, value] : numbers) {
+        EXPECT_EQ(ProfileAtoi(text), value) << text;
+    }
+}
+
+TEST(ProfileValues, RectangleKeepsFixedColumns) {
+    const WindowRect r{-4, 10, 800, 600};
+    EXPECT_EQ(FormatRect(r), "-004 0010 0800 0600");
+    EXPECT_EQ(ParseRect(FormatRect(r)), r);
+    EXPECT_EQ(ParseRect("0100 0050 0800 0600"), (WindowRect{100, 50, 800, 600}));
+    EXPECT_EQ(ParseRect("12"), (WindowRect{12, 0, 0, 0})); // short: the missing ones read 0
+}
+
+TEST_F(SettingsFile, DefaultsWithoutAFile) {
+    FrameSettings s;
+    s.splitWidth = 1;
+    s.managerPort = 1;
+    ReadPreCreateSettings(path, s);
+    ReadClientSettings(path, s);
+    EXPECT_FALSE(s.dropBefore);
+    EXPECT_TRUE(s.toolBar && s.statusBar && s.autoConnect && s.autoRefresh);
+    EXPECT_TRUE(s.confirmActivation && s.confirmDeletion);
+    EXPECT_EQ(s.splitWidth, 240);
+    EXPECT_EQ(s.managerPort, 1710);
+    EXPECT_EQ(s.refreshRate, 1);
+    EXPECT_TRUE(s.managers.empty());
+    EXPECT_TRUE(s.lastConnection.empty());
+    EXPECT_FALSE(ReadPlacement(path).present);
+}
+
+TEST_F(SettingsFile, NumbersAreReadWithTheirLimits) {
+    struct Case {
+        const char* rate;
+        int expectedRate;
+        const char* port;
+        uint16_t expectedPort;
+        const char* split;
+        int expectedSplit;
+    } cases[] = {
+        {"0", 1, "abc", 0, "0", 240},      {"-3", 1, "70000", 4464, "-50", -50},
+        {"abc", 1, "", 1710, "abc", 240},  {"45", 30, "65535", 65535, "300", 300},
+        {"12", 12, "1711", 1711, "", 240},
+    };
+    for (const Case& c : cases) {
+        Write(std::string("[Defaults]\nRefresh Rate=") + c.rate + "\nSplit Bar=" + c.split +
+              "\n[Connection]\nManager Port=" + c.port + "\n");
+        FrameSettings s;
+        ReadPreCreateSettings(path, s);
+        ReadClientSettings(path, s);
+        EXPECT_EQ(s.refreshRate, c.expectedRate) << c.rate;
+        EXPECT_EQ(s.managerPort, c.expectedPort) << c.port;
+        EXPECT_EQ(s.splitWidth, c.expectedSplit) << c.split;
+    }
+}
+
+TEST_F(SettingsFile, ManagerListStopsAtTheFirstGapAndSkipsPrefixes) {
+    Write("[manager list]\nManager1=zeta\nMANAGER2=Render01\nManager3=render\nManager4=\n"
+          "Manager5=never\nLast Connection=zeta\n[Defaults]\nTarget Position=before now\n");
+    FrameSettings s;
+    ReadPreCreateSettings(path, s);
+    ReadClientSettings(path, s);
+    EXPECT_EQ(s.managers, (std::vector<std::string>{"Render01", "zeta"}));
+    EXPECT_EQ(s.lastConnection, "zeta");
+    EXPECT_TRUE(s.dropBefore);
+
+    std::string many = "[Manager List]\n";
+    for (int i = 1; i <= 70; ++i) {
+        many += "Manager" + std::to_string(i) + "=m" + std::to_string(1000 + i) + "\n";
+    }
+    Write(many);
+    ReadClientSettings(path, s);
+    EXPECT_EQ(s.managers.size(), 64u);
+}
+
+TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
+    ExitState s;
+    s.normal = WindowRect{-4, 10, 800, 600};
+    s.show = ShowState::Minimized;
+    s.restoreToMaximized = true;
+    s.splitWidth = 250;
+    s.managers = {"alpha", "beta"};
+    s.lastConnected = "beta";
+    s.managerPort = 65535;
+    SaveSettings(path, s);
+    EXPECT_EQ(Read(), "[Vantar]\n"
+                      "Version=250\n"
+                      "\n"
+                      "[Defaults]\n"
+                      "Rect=-004 0010 0800 0600\n"
+                      "Tool Bar=YES\n"
+                      "Status Bar=YES\n"
+                      "Split Bar=250\n"
+                      "Minimize=YES\n"
+                      "Maximize=YES\n"
+                      "Target Position=AFTER\n"
+                      "Auto Connect=YES\n"
+                      "Auto Refresh=YES\n"
+                      "Confirm Activation=YES\n"
+                      "Confirm Deletion=YES\n"
+                      "Refresh Rate=1\n"
+                      "\n"
+                      "[Manager List]\n"
+                      "Manager1=alpha\n"
+                      "Manager2=beta\n"
+                      "Last Connection=beta\n"
+                      "\n"
+                      "[Connection]\n"
+                      "Manager Port=65535\n");
+}
+
+TEST_F(SettingsFile, SaveReplacesInPlaceAndLeavesOtherKeys) {
+    Write("; comment kept\n[defaults]\ntool bar=NO\nOther=kept\n[Manager List]\nManager1=a\n"
+          "Manager2=b\nManager3=c\nManager5=old\n[Report Generation]\nDelimiter=2\n");
+    ExitState s;
+    s.managers = {"x", "y"};
+    s.show = ShowState::Maximized;
+    SaveSettings(path, s);
+    const std::string text = Read();
+    EXPECT_NE(text.find("; comment kept\n"), std::string::npos);
+    EXPECT_NE(text.find("Tool Bar=YES\nOther=kept\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Manager1=x\nManager2=y\nManager3=c\nManager5=old\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Maximize=YES"), std::string::npos);
+    EXPECT_NE(text.find("[Report Generation]\nDelimiter=2\n"), std::string::npos);
+    EXPECT_EQ(text.find("tool bar=NO"), std::string::npos);
+}
+
+TEST_F(SettingsFile, DamagedFilesReadWithDefaults) {
+    std::string garbage = "[Defaults\n==\n=YES\nTool Bar\n\x01\x02\xff\xfe=\x80\n[Defaults]\n";
+    garbage += "Refresh Rate=" + std::string(100000, '9') + "\n";
+    garbage += "Status Bar=NO\nStatus Bar=YES\n";             // the first one counts
+    garbage += "Split Bar=123456789012\n";                    // cut to 9 characters
+    garbage += std::string("Target Position=\0BEFORE\n", 24); // a NUL in a value
+    Write(garbage);
+    FrameSettings s;
+    ReadPreCreateSettings(path, s);
+    ReadClientSettings(path, s);
+    EXPECT_TRUE(s.toolBar);
+    EXPECT_FALSE(s.statusBar);
+    EXPECT_EQ(s.refreshRate, 30);
+    EXPECT_EQ(s.splitWidth, 123456789);
+}
+
+TEST_F(SettingsFile, AValueCannotInjectKeys) {
+    ASSERT_TRUE(WritePrivateProfileString("Manager List", "Last Connection",
+                                          "evil\n[Connection]\nManager Port=1", path));
+    EXPECT_EQ(GetPrivateProfileString("Connection", "Manager Port", "", 10, path), "");
+    EXPECT_EQ(GetPrivateProfileString("Manager List", "Last Connection", "", 257, path),
+              "evil [Connection] Manager Port=1");
+    EXPECT_EQ(GetPrivateProfileString("Manager List", "Last Connection", "", 5, path), "evil");
+}
+
+TEST(SettingsPath, WorkingDirectoryAndExecutableName) {
+    EXPECT_EQ(SettingsFilePath("/home/op", "/opt/ovra/bin/ovra-queue-manager"),
+              "/home/op/ovra-queue-manager.ini");
+    EXPECT_EQ(SettingsFilePath("/w", "qm.exe"), "/w/qm.ini");
+}
+
+} // namespace
