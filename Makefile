@@ -15,10 +15,18 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+run: deps
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); run it from a desktop session" >&2; exit 1; fi
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ovra-queue-manager ovra-manager-sim
+	scripts/run-demo $(RELEASE_DIR)
+
 bench: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRA_BENCH=ON -DOVRA_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bench/bench_load
+	$(RELEASE_DIR)/bench/bench_rebuild
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

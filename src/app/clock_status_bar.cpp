@@ -48,15 +48,19 @@ void CClockStatusBar::mousePressEvent(QMouseEvent* event) {
 void CClockStatusBar::Start(std::string_view text) {
     const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const int width = QFontMetrics(message_->font()).horizontalAdvance(label);
-    delete progress_;
-    progress_ = new QProgressBar(message_);
-    progress_->setObjectName(QString("progress%1").arg(ids::kProgressBar));
-    progress_->setTextVisible(false);
+    // one bar for the window's life, shown only while a load runs
+    if (bar_ == nullptr) {
+        bar_ = new QProgressBar(message_);
+        bar_->setObjectName(QString("progress%1").arg(ids::kProgressBar));
+        bar_->setTextVisible(false);
+    }
+    progress_ = bar_;
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setGeometry(width + 10, 0, std::max(1, message_->width() - width - 10),
                            message_->height());
     progress_->show();
+    sinceRepaint_.invalidate();
     message_->setEnabled(true);
     SetText(text);
 }
@@ -73,13 +77,21 @@ void CClockStatusBar::SetRange(uint16_t upper) {
 }
 
 void CClockStatusBar::SetPosition(int position) {
-    if (progress_ != nullptr && position != progress_->value()) {
-        progress_->setValue(position); // repaints only when the bar visibly moves
+    if (progress_ == nullptr || position == progress_->value()) {
+        return;
     }
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs &&
+        position < progress_->maximum()) {
+        return;
+    }
+    progress_->setValue(position); // QProgressBar repaints at once when the bar moves
+    sinceRepaint_.restart();
 }
 
 void CClockStatusBar::Done(std::string_view idleText) {
-    delete progress_;
+    if (progress_ != nullptr) {
+        progress_->hide();
+    }
     progress_ = nullptr;
     SetText(idleText);
 }

@@ -5,6 +5,7 @@
 #include "net/session_window.h"
 #include "platform/window_timers.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -21,6 +22,7 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
 
     QLabel* MessagePane() { return message_; }
     QLabel* ClockPane() { return clock_; }
+    // The progress bar while a load runs, else null.
     QProgressBar* Progress() { return progress_; }
     bool ClockShowsTime() const { return clockMode_ != 0; }
     void UpdateClock();
@@ -39,7 +41,12 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
   private:
     QLabel* message_;
     QLabel* clock_;
-    QProgressBar* progress_ = nullptr;
+    QProgressBar* bar_ = nullptr;      // made at the first load, then reused
+    QProgressBar* progress_ = nullptr; // the bar while a load runs, else null
+    // The bar is repainted at most this often: a load over loopback ends before the eye sees
+    // a frame, and a thousand synchronous repaints would cost more than the load itself.
+    static constexpr int kRepaintMs = 40;
+    QElapsedTimer sinceRepaint_;
     int clockMode_ = 1; // starts with the time, which the pane is sized for
     WindowTimers timers_;
 };

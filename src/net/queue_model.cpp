@@ -75,8 +75,7 @@ int QueueModel::FindServerByName(std::string_view name) const {
 }
 
 int QueueModel::FindServerById(uint32_t id) const {
-    auto it = serverById_.find(id);
-    return it == serverById_.end() ? -1 : it->second;
+    return serverById_.Find(id);
 }
 
 int QueueModel::FindJobServerEntry(int job, uint32_t serverId) const {
@@ -133,7 +132,7 @@ void QueueModel::AppendServer(const ServerRecord& server) {
     int index = ServerCount();
     servers_.push_back(server);
     serverFolded_.push_back(FoldServerName(FieldText(server.name)));
-    serverById_.try_emplace(server.id, index);
+    serverById_.Insert(server.id, index);
     serverByFolded_.try_emplace(serverFolded_.back(), index);
     ranksDirty_ = true;
 }
@@ -244,11 +243,14 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     // With every server known, inserting one at a time before the first greater name is a
     // stable sort by name; the excluded entries follow the received ones in table order.
     // Ranks are small integers, so a counting sort does it in one pass.
-    std::vector<int> rankOf;
-    rankOf.reserve(received.size() + servers_.size());
-    std::vector<JobServerEntry> all;
-    all.reserve(received.size() + servers_.size());
-    std::vector<char> listed(servers_.size(), 0);
+    // scratch buffers kept between jobs: a load calls this once per job
+    std::vector<int>& rankOf = scratchRanks_;
+    std::vector<JobServerEntry>& all = scratchEntries_;
+    std::vector<char>& listed = scratchListed_;
+    std::vector<int>& start = scratchStarts_;
+    rankOf.clear();
+    all.clear();
+    listed.assign(servers_.size(), 0);
     for (const JobServerEntry& e : received) {
         const int server = FindServerById(e.serverId);
         listed[static_cast<size_t>(server)] = 1;
@@ -265,7 +267,7 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         all.push_back(JobServerEntry{servers_[k].id, kExcludedFromJob, 0, 0});
     }
     // ranks lie in [0, number of servers)
-    std::vector<int> start(servers_.size() + 1, 0);
+    start.assign(servers_.size() + 1, 0);
     for (int r : rankOf) {
         ++start[static_cast<size_t>(r) + 1];
     }
@@ -326,7 +328,7 @@ void QueueModel::ClearQueue() {
     jobIndexesDirty_ = false;
     servers_.clear();
     serverFolded_.clear();
-    serverById_.clear();
+    serverById_.Clear();
     serverByFolded_.clear();
     serverRank_.clear();
     serverFirst_.clear();

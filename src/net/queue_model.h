@@ -7,6 +7,7 @@
 // through this class, which is what keeps the indexes right; indices handed out are valid
 // until the next change of the table they index.
 
+#include "id_index.h"
 #include "records.h"
 
 #include <span>
@@ -95,7 +96,7 @@ class QueueModel {
 
     std::vector<ServerRecord> servers_;
     std::vector<std::string> serverFolded_; // parallel to servers_
-    std::unordered_map<uint32_t, int> serverById_;
+    IdIndex serverById_;
     std::unordered_map<std::string, int> serverByFolded_;
     mutable std::vector<int> serverRank_;  // parallel to servers_
     mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
@@ -108,4 +109,9 @@ class QueueModel {
     mutable std::unordered_map<std::string, int> jobByName_;
     mutable std::unordered_map<TreeItemHandle, int> jobByTreeItem_;
     mutable std::vector<EntryIndex> entryIndexes_; // parallel to jobs_
+
+    std::vector<int> scratchRanks_;
+    std::vector<JobServerEntry> scratchEntries_;
+    std::vector<char> scratchListed_;
+    std::vector<int> scratchStarts_;
 };

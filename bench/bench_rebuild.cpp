@@ -1,0 +1,115 @@
+// RebuildQueueTree for a farm of 1,000 jobs by 500 servers (half a million server rows)
+// against LoadQueue alone for the same farm, in one run: the tree's own cost on top of the load.
+
+#include "app/main_frame.h"
+#include "app/manager_tool_bar.h"
+#include "net/requests.h"
+#include "support/farm_bytes.h"
+#include "support/script_peer.h"
+#include "support/test_prompter.h"
+#include "tree/server_tree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+class NullProgress : public LoadProgress {
+  public:
+    void Start(std::string_view) override {}
+    void SetText(std::string_view) override {}
+    void SetRange(uint16_t) override {}
+    void SetPosition(int) override {}
+    void Done(std::string_view) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+
+    std::vector<ServerRecord> servers;
+    std::vector<FarmJob> jobs;
+    MakeFarm(500, 1000, true, servers, jobs);
+    const Bytes list = ListReply(servers);
+    const Bytes ljob = LjobReply(jobs);
+
+    ScriptPeer peer;
+    peer.ReplyInt32(1);
+    const auto qmgr = BuildQMGR();
+    peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
+    for (int i = 0; i < 1 + 2 * kRounds; ++i) {
+        peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
+    }
+    peer.Start();
+
+    TestPrompter prompter;
+    CMainFrame frame(&prompter);
+    if (!frame.Create()) {
+        return 1;
+    }
+    frame.resize(900, 600);
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.Session().SetManagerPort(peer.Port());
+    frame.ToolBar()->ManagerBox()->setEditText("127.0.0.1");
+    frame.OnConnect(); // the first load and tree
+    if (!frame.Session().SessionExists() || frame.Model().JobCount() != 1000) {
+        std::fprintf(stderr, "could not load the farm\n");
+        return 1;
+    }
+
+    NullProgress progress;
+    std::vector<double> rebuild, load, paint;
+    for (int i = 0; i < kRounds; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame.RebuildQueueTree();
+        auto t1 = std::chrono::steady_clock::now();
+        rebuild.push_back(Seconds(t1 - t0));
+        // painting the window is measured on its own: it costs the same for any farm size
+        t0 = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        paint.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        if (frame.Tree()->Items()->ItemCount() != 1 + 1000 + 1000 * 500) {
+            std::fprintf(stderr, "the tree is incomplete\n");
+            return 1;
+        }
+
+        t0 = std::chrono::steady_clock::now();
+        const int ok = frame.Session().LoadQueue(progress);
+        t1 = std::chrono::steady_clock::now();
+        if (ok != 1) {
+            std::fprintf(stderr, "load failed\n");
+            return 1;
+        }
+        load.push_back(Seconds(t1 - t0));
+    }
+    const double r = Median(rebuild);
+    const double l = Median(load);
+    std::printf("1000 jobs x 500 servers: RebuildQueueTree %.2f ms (window painted after it in "
+                "%.2f ms), LoadQueue %.2f ms\n",
+                r * 1e3, Median(paint) * 1e3, l * 1e3);
+    std::printf("ratio rebuild/load: %.2f\n", r / l);
+    frame.Session().CloseSession();
+    peer.Finish();
+    return 0;
+}
