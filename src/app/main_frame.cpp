@@ -264,6 +264,8 @@ void CMainFrame::OnCreate() {
 void CMainFrame::ActivateFrame() {
     const StoredPlacement p = ReadPlacement(settingsPath_);
     if (!p.present) {
+        // the system's default placement: a window of a useful size where the desktop puts it
+        resize(960, 640);
         show();
         return;
     }

@@ -12,8 +12,12 @@
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
 
+#include "net/requests.h"
+
 #include <QAction>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -290,6 +294,91 @@ TEST_F(MainFrame, ToolBarButtonFollowsTheSelection) {
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_TRUE(prompter.asked.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClockText, TimeAndDate) {
+    std::tm t{};
+    t.tm_year = 99;
+    t.tm_mon = 2;
+    t.tm_mday = 14;
+    t.tm_hour = 21;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    EXPECT_EQ(ClockText(t, true), "09:05:07 PM");
+    EXPECT_EQ(ClockText(t, false), "03/14/1999");
+}
+
+TEST_F(MainFrame, ClockPaneFlipsOnAClickAndTheMessagePaneDoesNot) {
+    Open();
+    CClockStatusBar* bar = frame->StatusBar();
+    ASSERT_TRUE(bar->ClockShowsTime());
+    const QPoint clock = bar->ClockPane()->geometry().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, clock);
+    EXPECT_FALSE(bar->ClockShowsTime());
+    EXPECT_EQ(bar->ClockPane()->text().count('/'), 2); // a date
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->MessagePane()->geometry().center());
+    EXPECT_FALSE(bar->ClockShowsTime());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, clock);
+    EXPECT_TRUE(bar->ClockShowsTime());
+}
+
+TEST_F(MainFrame, ProgressBarSitsBesideTheTextWhileLoading) {
+    Open();
+    CClockStatusBar* bar = frame->StatusBar();
+    bar->Start("Loading Manager:");
+    ASSERT_NE(bar->Progress(), nullptr);
+    EXPECT_TRUE(bar->Progress()->isVisible());
+    const int text = QFontMetrics(bar->MessagePane()->font()).horizontalAdvance("Loading Manager:");
+    EXPECT_EQ(bar->Progress()->geometry().left(), text + 10);
+    bar->SetRange(3);
+    bar->SetPosition(3);
+    EXPECT_EQ(bar->Progress()->value(), 3);
+    bar->Done("Ready");
+    EXPECT_EQ(bar->Progress(), nullptr);
+    EXPECT_EQ(bar->MessagePane()->text(), "Ready");
+}
+
+TEST_F(MainFrame, NamesThatAreNotUtf8ShowAndKeepTheirBytes) {
+    ScriptPeer peer;
+    peer.ReplyInt32(1);
+    const auto qmgr = BuildQMGR();
+    peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
+    const std::string server = "Ren\xe9"; // Latin-1
+    const std::string job = "Sc\xe8ne 2"; // Latin-1
+    peer.Expect("LIST").Reply(ListReply({MakeServer(server, 7)}));
+    JobRecord record = MakeJob(job, 0);
+    record.state = kJobInactive;
+    peer.Expect("LJOB").Reply(LjobReply({{record, {{7, kFailedRendering, 0, 0}}}}));
+    peer.Start();
+    WriteIni(Ini(peer.Port()));
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    QueueTreeModel* items = frame->Tree()->Items();
+    ASSERT_EQ(items->JobCount(), 1);
+    EXPECT_EQ(items->data(items->JobIndex(0), Qt::DisplayRole).toString(), QString("Sc\u00e8ne 2"));
+    EXPECT_EQ(items->data(items->ServerIndex(0, 0), Qt::DisplayRole).toString(),
+              QString("Ren\u00e9"));
+    EXPECT_EQ(items->RawText(items->JobIndex(0)), job);
+    // the look-ups behind the tool bar button go by the bytes
+    frame->Tree()->SelectItem(items->ServerIndex(0, 0));
+    EXPECT_EQ(frame->ToolBar()->SlotCommand(CManagerToolBar::kActivateSlot), ids::kActivate);
+    EXPECT_TRUE(frame->Action(ids::kDeactivate)->isEnabled()); // a failed server can be reset
+    frame->Session().CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(MainFrame, MinimisedFromMaximisedIsWrittenAsBoth) {
+    WriteIni("[Defaults]\nRect=0100 0050 0800 0600\nMinimize=YES\nMaximize=YES\n");
+    Open();
+    EXPECT_TRUE(frame->isMinimized());
+    Close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("Minimize=YES\nMaximize=YES"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Rect=0100 0050 0800 0600"), std::string::npos) << ini;
 }
 
 } // namespace
