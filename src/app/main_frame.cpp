@@ -314,8 +314,9 @@ void CMainFrame::Dispatch(int id) {
         OnCollapseAll();
         break;
     case ids::kSplit:
-        // the divider follows the keyboard: give it the focus through the tree's edge
-        splitter_->handle(1)->setFocus();
+        // the divider follows the arrow keys until Enter or Escape
+        splitting_ = true;
+        splitter_->handle(1)->setCursor(Qt::SplitHCursor);
         break;
     case ids::kActivityMonitor:
         // the monitor window arrives with its own change; the check mark stays as it was
@@ -643,6 +644,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
+        if (splitting_ && widget->window() == this) {
+            QList<int> sizes = splitter_->sizes();
+            const int step = (key->modifiers() & Qt::ControlModifier) != 0 ? 1 : 8;
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right: {
+                const int move = key->key() == Qt::Key_Left ? -step : step;
+                const int total = sizes.value(0) + sizes.value(1);
+                const int left = std::clamp(sizes.value(0) + move, 0, total);
+                splitter_->setSizes({left, total - left});
+                return true;
+            }
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+                splitting_ = false;
+                splitter_->handle(1)->unsetCursor();
+                return true;
+            default:
+                break;
+            }
+        }
         const bool plainKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
         // "+" and "-" are accelerators wherever the focus is in the main window, the manager
         // box included, where they insert nothing

@@ -123,6 +123,7 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     bool postDeletionRefresh_ = false;
     bool destroyed_ = false;
     bool waitCursor_ = false;
+    bool splitting_ = false; // the Split command: arrow keys move the divider
 
     QueueModel model_;
     ManagerSession session_;

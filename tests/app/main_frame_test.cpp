@@ -382,3 +382,26 @@ TEST_F(MainFrame, MinimisedFromMaximisedIsWrittenAsBoth) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFrame, SplitMovesTheDividerWithTheKeyboardAndBarsToggle) {
+    Open();
+    frame->Action(ids::kSplit)->trigger();
+    QTest::keyClick(frame->Tree(), Qt::Key_Right);
+    QTest::keyClick(frame->Tree(), Qt::Key_Right);
+    QTest::keyClick(frame->Tree(), Qt::Key_Return);
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 256);
+    QTest::keyClick(frame->Tree(), Qt::Key_Right); // split mode is over
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 256);
+
+    frame->Action(ids::kStatusBar)->trigger();
+    EXPECT_FALSE(frame->StatusBarShown());
+    EXPECT_FALSE(frame->Action(ids::kStatusBar)->isChecked());
+    frame->Action(ids::kToolBar)->trigger();
+    Close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("Tool Bar=NO\nStatus Bar=NO\nSplit Bar=256\n"), std::string::npos) << ini;
+}
+
+} // namespace
