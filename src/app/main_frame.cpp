@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -91,6 +92,8 @@ bool CMainFrame::Create() {
         return false;
     }
     OnCreate();
+    details_->Attach(this);
+    details_->OnInitialUpdate();
     tree_->OnInitialUpdate([this] {
         QMetaObject::invokeMethod(
             this, [this] { OnPrivateCommand(ids::kFocusManagerBox); }, Qt::QueuedConnection);
@@ -371,6 +374,7 @@ void CMainFrame::OnAppAbout() {
 
 void CMainFrame::OnRefresh() {
     refreshing_ = true;
+    const int tab = details_->Tabs()->currentIndex();
     const QModelIndex selected = tree_->SelectedItem();
     const bool hadSelection = selected.isValid();
     const std::string text = hadSelection ? tree_->Items()->RawText(selected) : std::string();
@@ -423,6 +427,11 @@ void CMainFrame::OnRefresh() {
         tree_->SelectItem(pick);
     }
     refreshing_ = false;
+    {
+        const QSignalBlocker block(details_->Tabs());
+        details_->Tabs()->setCurrentIndex(tab);
+    }
+    details_->OnTabSelChange(CTabCtrlView::kTabControlId);
     UpdateCommandUI();
 }
 
@@ -563,6 +572,7 @@ void CMainFrame::UpdateCommandUI() {
         return;
     }
     const bool hasItems = tree_->Items()->ItemCount() > 0;
+    // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
         {ids::kConnect, session_.ConnectEnabled()},
         {ids::kDelete, CanDelete()},
@@ -571,7 +581,7 @@ void CMainFrame::UpdateCommandUI() {
         {ids::kRefresh, selectedItemKind_ != -1},
         {ids::kExpandAll, hasItems},
         {ids::kCollapseAll, hasItems},
-        {ids::kDeleteQueue, CanDeleteEntireQueue()},
+        {ids::kDeleteQueue, detailsActive_ ? CanDelete() : CanDeleteEntireQueue()},
         {ids::kReport, CanReport()},
     };
     for (const auto& [id, enabled] : rules) {
@@ -641,6 +651,16 @@ void CMainFrame::OnTimer(int id) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        details_ != nullptr) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == details_ || details_->isAncestorOf(widget)) {
+            detailsActive_ = true;
+            tree_->setFocus(); // the details pane never keeps the focus
+        } else if (widget == tree_ || tree_->isAncestorOf(widget)) {
+            detailsActive_ = false;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);

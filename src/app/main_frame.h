@@ -47,7 +47,7 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     void OnToggleToolBar();
     void OnToggleStatusBar();
     void OnAppAbout();
-    void RebuildQueueTree();
+    void RebuildQueueTree() override;
     // Applies the enabling rules to every command.
     void UpdateCommandUI();
 
@@ -73,13 +73,13 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     bool ToolBarShown() const { return toolBarShown_; }
     bool StatusBarShown() const { return statusBarShown_; }
     bool ActionInProgress() const { return actionInProgress_; }
+    // Set around deletions and drags: the auto-refresh timer skips its ticks meanwhile.
+    void SetActionInProgress(bool on) { actionInProgress_ = on; }
+    bool Refreshing() const { return refreshing_; }
+    // The details pane is the active view (the operator clicked into it last).
+    bool DetailsActive() const { return detailsActive_; }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    // --- SessionWindow ---
+    // --- SessionWindow (also what the panes use) ---
     std::string ManagerBoxText() override;
     void FocusManagerBox() override;
     void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -97,6 +97,11 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     void CloseActivityMonitor() override;
     void DeleteAllTreeItems() override;
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     void PreCreateWindow();
     bool OnCreateClient();
     void OnCreate();
@@ -123,6 +128,7 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     bool postDeletionRefresh_ = false;
     bool destroyed_ = false;
     bool waitCursor_ = false;
+    bool detailsActive_ = false;
     bool splitting_ = false; // the Split command: arrow keys move the divider
 
     QueueModel model_;

@@ -1,23 +1,284 @@
 #include "tab_ctrl_view.h"
 
-#include <QFrame>
-#include <QVBoxLayout>
+#include "app/main_frame.h"
+#include "details/formatters.h"
+#include "details/property_list_ctrl.h"
+#include "details/system_time_format.h"
+#include "details/tab_fills.h"
+#include "tree/server_tree.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+
+namespace {
+const char* const kManagerTabs[] = {"Manager Status", "Manager Configuration"};
+const char* const kJobTabs[] = {"Job Summary", "Advanced", "Server Statistics", "Log File"};
+const char* const kServerTabs[] = {"Server Status", "System", "Log File"};
+constexpr size_t kMaxIndentedLabel = 127;
+} // namespace
 
 CTabCtrlView::CTabCtrlView(QWidget* parent)
-    : QWidget(parent), tabs_(new QTabBar(this)), list_(new QFrame(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    : QWidget(parent), tabs_(new QTabBar(this)), list_(new CPropertyListCtrl(this)) {
     tabs_->setExpanding(false);
-    layout->addWidget(tabs_);
-    static_cast<QFrame*>(list_)->setFrameShape(QFrame::StyledPanel);
-    list_->setAutoFillBackground(true);
-    QPalette pal = list_->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    list_->setPalette(pal);
-    layout->addWidget(list_, 1);
+    tabs_->setFocusPolicy(Qt::NoFocus); // the tab control never takes the focus
+    tabs_->setDrawBase(true);
+    list_->hide();
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int) { OnTabSelChange(kTabControlId); });
 }
 
-void CTabCtrlView::ShowTabsForKind(int /*kind*/) {}
+void CTabCtrlView::OnInitialUpdate() {
+    const int tabHeight = tabs_->sizeHint().height();
+    list_->setGeometry(0, tabHeight, std::max(1, width()), std::max(1, height() - tabHeight));
+    // the widths come from the list's first real width, and are never recomputed
+    if (width() > 1) {
+        list_->SetColumnWidths(list_->viewport()->width());
+        widthsSet_ = true;
+    }
+    listCreated_ = true;
+    list_->show();
+}
 
-void CTabCtrlView::RemoveAllRows() {}
+void CTabCtrlView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    tabs_->setGeometry(0, 0, width(), tabs_->sizeHint().height());
+    if (listCreated_) {
+        // the list keeps its place and takes the display area's size
+        list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
+        if (!widthsSet_ && list_->width() > 1) {
+            list_->SetColumnWidths(list_->viewport()->width());
+            widthsSet_ = true;
+        }
+        list_->show();
+    }
+}
+
+void CTabCtrlView::ShowTabsForKind(int kind) {
+    if (kind != tabSetKind_) {
+        const QSignalBlocker block(tabs_);
+        while (tabs_->count() > 0) {
+            tabs_->removeTab(0);
+        }
+        auto install = [&](const auto& names) {
+            for (const char* name : names) {
+                tabs_->addTab(name);
+            }
+            tabs_->setCurrentIndex(0);
+            tabSetKind_ = kind;
+        };
+        switch (kind) {
+        case 0:
+            install(kManagerTabs);
+            break;
+        case 1:
+            install(kJobTabs);
+            break;
+        case 2:
+            install(kServerTabs);
+            break;
+        default:
+            break;
+        }
+    }
+    OnTabSelChange(kTabControlId);
+}
+
+void CTabCtrlView::OnTabSelChange(int controlId) {
+    if (frame_ == nullptr || frame_->Refreshing() || !frame_->Session().SessionExists() ||
+        controlId != kTabControlId) {
+        return;
+    }
+    const int tab = tabs_->currentIndex();
+    RemoveAllRows();
+    const bool focusInside = QApplication::focusWidget() != nullptr;
+    list_->Rows()->BeginBatch();
+    const bool finished = Fill(tab);
+    list_->Rows()->EndBatch();
+    if (!finished) {
+        return; // the connection went during a query; the session has cleared the panes
+    }
+    frame_->SetWaitCursor(false);
+    if (focusInside) {
+        CServerTree* tree = frame_->Tree();
+        tree->SelectItem(tree->SelectedItem());
+        tree->setFocus();
+    }
+}
+
+bool CTabCtrlView::Fill(int tab) {
+    switch (tabSetKind_) {
+    case 0:
+        return FillManager(tab);
+    case 1:
+        return FillJob(tab);
+    case 2:
+        return FillServer(tab);
+    default:
+        return true;
+    }
+}
+
+bool CTabCtrlView::FillManager(int tab) {
+    ManagerSession& session = frame_->Session();
+    frame_->SetWaitCursor(true);
+    ManagerInfo info{};
+    if (session.GetManagerInfo(info) == 0) {
+        AddHeaderRow(0, "None Available");
+        return true;
+    }
+    if (!session.SessionExists()) {
+        return false;
+    }
+    if (tab == 0) {
+        AddRows(ManagerStatusRows(info, FormatSystemTime));
+    } else if (tab == 1) {
+        AddRows(ManagerConfigurationRows(info));
+    }
+    return true;
+}
+
+bool CTabCtrlView::FillJob(int tab) {
+    ManagerSession& session = frame_->Session();
+    QueueModel& model = frame_->Model();
+    const QModelIndex item = frame_->Tree()->SelectedItem();
+    const int job = model.FindJobByName(frame_->Tree()->Items()->RawText(item));
+    if (job < 0) {
+        return false; // the job is gone from the model: no rows
+    }
+    // a copy: a query may close the session, which empties the model under us
+    const JobRecord record = model.Job(job).record;
+    const std::string name(FieldText(record.name));
+    switch (tab) {
+    case 0: {
+        JobProgress estimate{};
+        const bool wantEstimate = JobWantsEstimate(record, model.GetJobServerSummary(job));
+        if (wantEstimate) {
+            frame_->SetWaitCursor(true);
+            session.GetJobProgress(name, estimate);
+            if (!session.SessionExists()) {
+                return false;
+            }
+            frame_->SetWaitCursor(false);
+        }
+        frame_->SetWaitCursor(true);
+        JobProgress progress{};
+        session.GetJobProgress(name, progress);
+        if (!session.SessionExists()) {
+            return false;
+        }
+        AddRows(
+            JobSummaryRows(record, wantEstimate ? &estimate : nullptr, progress, FormatSystemTime));
+        return true;
+    }
+    case 1:
+        AddRows(AdvancedRows(record));
+        return true;
+    case 2: {
+        frame_->SetWaitCursor(true);
+        const std::vector<ServerJobStats> stats = session.GetJobServerStats(name);
+        if (!session.SessionExists()) {
+            return false;
+        }
+        AddRows(ServerStatisticsRows(stats, model));
+        return true;
+    }
+    case 3:
+        return true; // the job's log arrives with the log transfer
+    default:
+        return true;
+    }
+}
+
+bool CTabCtrlView::FillServer(int tab) {
+    ManagerSession& session = frame_->Session();
+    QueueModel& model = frame_->Model();
+    QueueTreeModel* items = frame_->Tree()->Items();
+    const QModelIndex item = frame_->Tree()->SelectedItem();
+    const std::string serverName = items->RawText(item);
+    switch (tab) {
+    case 0: {
+        if (!item.parent().isValid()) {
+            return true;
+        }
+        const int job = model.FindJobByName(items->RawText(item.parent()));
+        const int entry = job < 0 ? -1 : model.FindJobServerEntryByName(job, serverName);
+        if (entry < 0) {
+            return true;
+        }
+        AddRows(ServerStatusRows(model.Job(job).record.state,
+                                 model.Job(job).entries[static_cast<size_t>(entry)].state));
+        return true;
+    }
+    case 1: {
+        const int server = model.FindServerByName(serverName);
+        if (server < 0) {
+            return true;
+        }
+        frame_->SetWaitCursor(true);
+        ServerSystemInfo info{};
+        const int ok =
+            session.GetServerSystemInfo(model.Servers()[static_cast<size_t>(server)].id, info);
+        if (!session.SessionExists()) {
+            return false;
+        }
+        if (ok != 0) {
+            AddRows(SystemRows(info.system, std::nullopt));
+        }
+        return true;
+    }
+    default:
+        return true; // the server's log arrives with the log transfer
+    }
+}
+
+void CTabCtrlView::AddRows(const std::vector<DetailRow>& rows) {
+    int position = 0;
+    for (const DetailRow& row : rows) {
+        if (row.heading) {
+            AddHeaderRow(position++, row.label);
+        } else {
+            AddPropertyRow(position++, row.label, row.value);
+        }
+    }
+}
+
+void CTabCtrlView::AddHeaderRow(int /*position*/, const std::string& text) {
+    list_->Rows()->Add({text, {}});
+}
+
+int CTabCtrlView::AddPropertyRow(int /*position*/, const std::string& label,
+                                 const std::string& value) {
+    std::string indented = "      " + label;
+    if (indented.size() > kMaxIndentedLabel) {
+        indented.resize(kMaxIndentedLabel);
+    }
+    return list_->Rows()->Add({std::move(indented), value});
+}
+
+void CTabCtrlView::AddIntRow(int position, const std::string& label, int32_t value) {
+    AddPropertyRow(position, label, Format("%d", value));
+}
+
+void CTabCtrlView::AddUnsignedRow(int position, const std::string& label, uint32_t value) {
+    AddPropertyRow(position, label, Format("%u", value));
+}
+
+void CTabCtrlView::AddFloatRow(int position, const std::string& label, float value) {
+    AddPropertyRow(position, label, Format("%.3f", static_cast<double>(value)));
+}
+
+void CTabCtrlView::RemoveAllRows() {
+    list_->Rows()->RemoveAll();
+}
+
+int CTabCtrlView::RowCount() const {
+    return list_->Rows()->Count();
+}
+
+std::string CTabCtrlView::RowProperty(int row) const {
+    return list_->Rows()->At(row).property;
+}
+
+std::string CTabCtrlView::RowValue(int row) const {
+    return list_->Rows()->At(row).value;
+}

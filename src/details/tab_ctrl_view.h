@@ -1,26 +1,66 @@
 #pragma once
-// CTabCtrlView: the details pane on the right. For now the tab control with its three empty
-// tabs and the list area beneath; the tab sets and their fills arrive with the details view.
+// CTabCtrlView: the details pane on the right, a tab control over one PROPERTY/VALUE list.
+// The tabs offered follow the kind of the item selected in the tree; every change of item or
+// tab empties the list and fills it again, asking the manager where the tab needs it.
 
 #include <QTabBar>
 #include <QWidget>
 
-class QListView;
+#include <cstdint>
+#include <string>
+
+class CMainFrame;
+class CPropertyListCtrl;
+struct DetailRow;
 
 class CTabCtrlView : public QWidget {
   public:
+    // The tab control's own id: tab-change notices from any other id are not ours.
+    static constexpr int kTabControlId = 59649;
+
     explicit CTabCtrlView(QWidget* parent = nullptr);
+    void Attach(CMainFrame* frame) { frame_ = frame; }
 
     QTabBar* Tabs() { return tabs_; }
-    // Installs the tab set of an item kind and fills the list for the current tab.
+    CPropertyListCtrl* List() { return list_; }
+    int TabSetKind() const { return tabSetKind_; }
+
+    // Creates the list in the display area and sets its column widths from its width.
+    void OnInitialUpdate();
     void ShowTabsForKind(int kind);
+    void OnTabSelChange(int controlId);
+
+    // --- rows, added at increasing positions ---
+    void AddHeaderRow(int position, const std::string& text);
+    int AddPropertyRow(int position, const std::string& label, const std::string& value);
+    void AddIntRow(int position, const std::string& label, int32_t value);
+    void AddUnsignedRow(int position, const std::string& label, uint32_t value);
+    void AddFloatRow(int position, const std::string& label, float value);
     void RemoveAllRows();
+    int RowCount() const;
+    // The two texts of a row as shown, the label with its indent.
+    std::string RowProperty(int row) const;
+    std::string RowValue(int row) const;
+
     // Cleared at shut-down so that the list stops laying itself out.
     void SetListCreated(bool created) { listCreated_ = created; }
     bool ListCreated() const { return listCreated_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void AddRows(const std::vector<DetailRow>& rows);
+    // false when the fill must stop at once: the query lost the connection
+    bool Fill(int tab);
+    bool FillJob(int tab);
+    bool FillServer(int tab);
+    bool FillManager(int tab);
+
+    CMainFrame* frame_ = nullptr;
     QTabBar* tabs_;
-    QWidget* list_;
-    bool listCreated_ = true;
+    CPropertyListCtrl* list_;
+    int tabSetKind_ = -1;
+    bool listCreated_ = false;
+    bool widthsSet_ = false;
 };

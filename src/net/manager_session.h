@@ -7,12 +7,14 @@
 // SessionExists() before it touches the session, the model or the windows again.
 
 #include "platform/zedoz/zedoz.h"
+#include "query_records.h"
 #include "queue_model.h"
 #include "session_window.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr uint16_t kDefaultManagerPort = 1710;
 
@@ -32,6 +34,22 @@ class ManagerSession {
     // Fills the model from the manager (LIST, then LJOB). 1 = both lists arrived completely;
     // on 0 the model is empty.
     int LoadQueue(LoadProgress& progress);
+
+    // --- queries; none shows a message. Callers check SessionExists() afterwards. ---
+    // 1, or 0 with `out` zeroed.
+    int GetJobProgress(std::string_view job, JobProgress& out);
+    // The records as far as they arrived: empty when the exchange failed or the manager has
+    // none. A count beyond reason closes the session like a transport error.
+    std::vector<ServerJobStats> GetJobServerStats(std::string_view job);
+    // 1, or 0 with `out` zeroed.
+    int GetWeekSchedule(uint32_t server, WeekSchedule& out);
+    // The manager's answer, or 0 when the exchange failed.
+    int32_t SetWeekSchedule(uint32_t server, const WeekSchedule& schedule);
+    // 0 without sending anything when no server has that name (compared without case).
+    int32_t SetWeekScheduleByName(std::string_view server, const WeekSchedule& schedule);
+    // 1 when the reply arrived; `out` is not to be used otherwise.
+    int GetServerSystemInfo(uint32_t server, ServerSystemInfo& out);
+    int GetManagerInfo(ManagerInfo& out);
 
     bool Connected() const { return connection_.handle != -1; }
     bool SessionExists() const { return transport_ != nullptr; }

@@ -353,6 +353,8 @@ TEST_F(MainFrame, NamesThatAreNotUtf8ShowAndKeepTheirBytes) {
     JobRecord record = MakeJob(job, 0);
     record.state = kJobInactive;
     peer.Expect("LJOB").Reply(LjobReply({{record, {{7, kFailedRendering, 0, 0}}}}));
+    // the root is selected after the load: the manager tab asks for the manager's status
+    peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
     peer.Start();
     WriteIni(Ini(peer.Port()));
     Open();

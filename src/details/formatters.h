@@ -1,0 +1,20 @@
+#pragma once
+// The details list's value formats. Plain functions: the tabs compute their rows with them and
+// the tests check them directly.
+
+#include "net/records.h"
+
+#include <cstdint>
+#include <string>
+
+// Below 1024 "%d Bytes", from 1024 on "%d kBytes" of n / 1024.
+std::string FormatByteSize(uint32_t n);
+// "%02d:%02d:%02d", hours not limited to two digits.
+std::string FormatDuration(uint64_t milliseconds);
+// The true time from start to end in milliseconds, calendar dates included (a change of month
+// or year counts its real days); negative when end lies before start. Fields out of range are
+// taken as they stand, so nothing the manager sends can make this fail.
+int64_t ElapsedMilliseconds(const SYSTEMTIME& start, const SYSTEMTIME& end);
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
