@@ -30,11 +30,6 @@ CTabCtrlView::CTabCtrlView(QWidget* parent)
 void CTabCtrlView::OnInitialUpdate() {
     const int tabHeight = tabs_->sizeHint().height();
     list_->setGeometry(0, tabHeight, std::max(1, width()), std::max(1, height() - tabHeight));
-    // the widths come from the list's first real width, and are never recomputed
-    if (width() > 1) {
-        list_->SetColumnWidths(list_->viewport()->width());
-        widthsSet_ = true;
-    }
     listCreated_ = true;
     list_->show();
 }
@@ -45,7 +40,8 @@ void CTabCtrlView::resizeEvent(QResizeEvent* event) {
     if (listCreated_) {
         // the list keeps its place and takes the display area's size
         list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
-        if (!widthsSet_ && list_->width() > 1) {
+        // the widths come from the list's first width on screen, and are never recomputed
+        if (!widthsSet_ && isVisible() && list_->width() > 1) {
             list_->SetColumnWidths(list_->viewport()->width());
             widthsSet_ = true;
         }

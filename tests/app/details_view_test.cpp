@@ -1,0 +1,216 @@
+// The details pane and the window commands against the demo farm: which tabs a selection
+// brings, what they show, Refresh putting everything back, the auto-refresh timer, and the
+// enabling of the commands in read-write and read-only sessions.
+
+#include "details/property_list_ctrl.h"
+#include "details/tab_ctrl_view.h"
+#include "res/resource_ids.h"
+#include "support/frame_fixture.h"
+#include "support/recording_window.h"
+#include "support/sim_process.h"
+#include "tree/server_tree.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Details : public FrameFixture {
+  protected:
+    void OpenDemo() {
+        sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--scenario", "demo", "--speed", "0"});
+        ASSERT_TRUE(sim->Running());
+        WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+                 std::to_string(sim->Port()) + "\n");
+        Open();
+        ASSERT_TRUE(frame->Session().SessionExists());
+        frame->resize(1000, 700);
+        Pump();
+    }
+    CTabCtrlView* View() { return frame->Details(); }
+    QueueTreeModel* Items() { return frame->Tree()->Items(); }
+    QModelIndex JobItem(const std::string& name) {
+        for (int j = 0; j < Items()->JobCount(); ++j) {
+            if (Items()->JobItem(j).name == name) {
+                return Items()->JobIndex(j);
+            }
+        }
+        return {};
+    }
+    QModelIndex ServerItem(const std::string& job, const std::string& server) {
+        const QModelIndex j = JobItem(job);
+        for (int s = 0; s < Items()->rowCount(j); ++s) {
+            if (Items()->RawText(Items()->ServerIndex(j.row(), s)) == server) {
+                return Items()->ServerIndex(j.row(), s);
+            }
+        }
+        return {};
+    }
+    std::vector<std::string> TabTexts() {
+        std::vector<std::string> out;
+        for (int i = 0; i < View()->Tabs()->count(); ++i) {
+            out.push_back(View()->Tabs()->tabText(i).toStdString());
+        }
+        return out;
+    }
+    std::string Value(const std::string& label) {
+        for (int r = 0; r < View()->RowCount(); ++r) {
+            if (View()->RowProperty(r) == "      " + label) {
+                return View()->RowValue(r);
+            }
+        }
+        return "<missing>";
+    }
+    void Shot(const char* name) {
+        if (const char* shots = std::getenv("OVRA_SCREENSHOT_DIR")) {
+            Pump();
+            frame->grab().save(QString(shots) + "/" + name + ".png");
+        }
+    }
+
+    std::unique_ptr<SimProcess> sim;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Details, TabSetsFollowTheSelection) {
+    OpenDemo();
+    EXPECT_EQ(TabTexts(), (Strings{"Manager Status", "Manager Configuration"}));
+    EXPECT_EQ(Value("Number of Jobs"), "10");
+    EXPECT_EQ(Value("Number of Servers"), "8");
+    Shot("tabs_manager");
+    View()->Tabs()->setCurrentIndex(1); // asks the manager again
+    EXPECT_EQ(Value("Manager version"), "2.500");
+    EXPECT_NE(Value("Total physical memory"), "<missing>");
+
+    frame->Tree()->SelectItem(JobItem("Intro_Flythrough"));
+    EXPECT_EQ(TabTexts(), (Strings{"Job Summary", "Advanced", "Server Statistics", "Log File"}));
+    EXPECT_EQ(View()->Tabs()->currentIndex(), 0);
+    EXPECT_EQ(View()->RowProperty(0), "JOB SUMMARY");
+    EXPECT_EQ(Value("Job Filename"), "Intro_Flythrough.vtr");
+    EXPECT_EQ(Value("Submitted by"), "alice");
+    EXPECT_EQ(Value("Frames Processed"), "30");
+    Shot("tabs_job");
+
+    View()->Tabs()->setCurrentIndex(2);
+    EXPECT_NE(Value("Alpha").find("average seconds  -  "), std::string::npos) << Value("Alpha");
+    // another job keeps the tab the operator was looking at
+    frame->Tree()->SelectItem(JobItem("Logo_Spin"));
+    EXPECT_EQ(View()->Tabs()->currentIndex(), 2);
+    View()->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(View()->RowCount(), 18);
+
+    frame->Tree()->SelectItem(ServerItem("Logo_Spin", "delta"));
+    EXPECT_EQ(TabTexts(), (Strings{"Server Status", "System", "Log File"}));
+    EXPECT_EQ(View()->Tabs()->currentIndex(), 0);
+    EXPECT_EQ(Value("Server status"), "Failed rendering");
+    Shot("tabs_server");
+    View()->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(Value("Current logged user"), "render");
+    EXPECT_EQ(Value("TEMP directory"), "N/A");
+    frame->Tree()->SelectItem(ServerItem("Sunset_Pan", "Echo"));
+    EXPECT_EQ(View()->Tabs()->currentIndex(), 1);
+
+    // the focus stays in the tree after a fill
+    EXPECT_TRUE(frame->Tree()->hasFocus());
+    QTest::mouseClick(View()->List()->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(frame->Tree()->hasFocus());
+    EXPECT_TRUE(prompter.asked.empty());
+}
+
+TEST_F(Details, LongLabelsAreCutAndNothingFillsWithoutAConnection) {
+    OpenDemo();
+    View()->RemoveAllRows();
+    View()->AddPropertyRow(0, std::string(200, 'x'), "v");
+    EXPECT_EQ(View()->RowProperty(0), "      " + std::string(121, 'x'));
+
+    frame->Session().CloseSession();
+    EXPECT_EQ(View()->RowCount(), 0);
+    View()->OnTabSelChange(CTabCtrlView::kTabControlId);
+    EXPECT_EQ(View()->RowCount(), 0);
+}
+
+TEST_F(Details, RefreshPutsExpansionSelectionAndTabBack) {
+    OpenDemo();
+    CServerTree* tree = frame->Tree();
+    tree->expand(JobItem("Logo_Spin"));
+    tree->collapse(JobItem("Intro_Flythrough"));
+    tree->SelectItem(ServerItem("Logo_Spin", "delta")); // delta is under Intro_Flythrough too
+    View()->Tabs()->setCurrentIndex(1);
+    ASSERT_EQ(Value("Current logged user"), "render");
+
+    frame->Action(ids::kRefresh)->trigger();
+    EXPECT_TRUE(tree->isExpanded(JobItem("Logo_Spin")));
+    EXPECT_FALSE(tree->isExpanded(JobItem("Intro_Flythrough")));
+    const QModelIndex selected = tree->SelectedItem();
+    EXPECT_EQ(Items()->RawText(selected), "delta");
+    EXPECT_EQ(Items()->RawText(selected.parent()), "Logo_Spin");
+    EXPECT_EQ(View()->Tabs()->currentIndex(), 1);
+    EXPECT_EQ(Value("Current logged user"), "render");
+    EXPECT_EQ(frame->SelectedItemKind(), 2);
+}
+
+TEST_F(Details, AutoRefreshTicksSkipWhileAnActionIsUnderWay) {
+    OpenDemo();
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
+    frame->Model().ClearQueue();
+    frame->SetActionInProgress(true);
+    frame->Timers().Fire(ids::kAutoRefreshTimer);
+    EXPECT_EQ(frame->Model().JobCount(), 0);
+    frame->SetActionInProgress(false);
+    frame->Timers().Fire(ids::kAutoRefreshTimer);
+    EXPECT_EQ(frame->Model().JobCount(), 10);
+
+    frame->Session().CloseSession();
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kAutoRefreshTimer));
+}
+
+TEST_F(Details, CommandsFollowTheSelectionAndTheAccessGranted) {
+    OpenDemo();
+    auto enabled = [&](int id) {
+        frame->UpdateCommandUI();
+        return frame->Action(id)->isEnabled();
+    };
+    frame->Tree()->SelectItem(JobItem("Sunset_Pan"));
+    EXPECT_TRUE(enabled(ids::kDelete));
+    EXPECT_TRUE(enabled(ids::kReport));
+    EXPECT_TRUE(enabled(ids::kDeactivate));
+    EXPECT_FALSE(enabled(ids::kProperties));
+    EXPECT_TRUE(enabled(ids::kDeleteQueue));
+    frame->Tree()->SelectItem(ServerItem("Logo_Spin", "Alpha")); // working: nothing to reset
+    EXPECT_TRUE(enabled(ids::kProperties));
+    EXPECT_FALSE(enabled(ids::kDeactivate));
+    frame->Tree()->SelectItem(ServerItem("Logo_Spin", "delta"));
+    EXPECT_TRUE(enabled(ids::kDeactivate));
+
+    // a second operator is admitted read-only
+    auto second = std::make_unique<CMainFrame>(&prompter);
+    ASSERT_TRUE(second->Create());
+    second->ActivateFrame();
+    Pump();
+    ASSERT_NE(second->Session().ReadOnly(), 0);
+    second->Tree()->SelectItem(second->Tree()->Items()->JobIndex(7));
+    second->UpdateCommandUI();
+    EXPECT_FALSE(second->Action(ids::kDelete)->isEnabled());
+    EXPECT_FALSE(second->Action(ids::kDeleteQueue)->isEnabled());
+    EXPECT_FALSE(second->Action(ids::kDeactivate)->isEnabled());
+    EXPECT_TRUE(second->Action(ids::kReport)->isEnabled());
+    EXPECT_TRUE(second->Action(ids::kRefresh)->isEnabled());
+    second->close();
+}
+
+TEST_F(Details, DisabledCommandsAreRefusedByTheirKeys) {
+    Open(); // nothing connected: Refresh is disabled
+    ASSERT_FALSE(frame->Action(ids::kRefresh)->isEnabled());
+    int refreshes = 0;
+    QObject::connect(frame->Action(ids::kRefresh), &QAction::triggered, [&] { ++refreshes; });
+    QTest::keyClick(frame.get(), Qt::Key_F5);
+    EXPECT_EQ(refreshes, 0);
+    frame->Action(ids::kRefresh)->trigger(); // a disabled action ignores trigger() as well
+    EXPECT_EQ(refreshes, 0);
+}
+
+} // namespace
