@@ -27,6 +27,7 @@ bench: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bench/bench_load
 	$(RELEASE_DIR)/bench/bench_rebuild
+	$(RELEASE_DIR)/bench/bench_details
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
