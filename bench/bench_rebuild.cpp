@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     peer.ReplyInt32(1);
     const auto qmgr = BuildQMGR();
     peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
-    for (int i = 0; i < 1 + 2 * kRounds; ++i) {
+    peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
+    // connecting selects the root, whose tab asks for the manager's status
+    peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
+    for (int i = 0; i < 2 * kRounds; ++i) {
         peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
     }
     peer.Start();

@@ -476,6 +476,9 @@ void CMainFrame::RebuildQueueTree() {
         serverNames.emplace_back(FieldText(s.name));
     }
     std::vector<TreeJobItem> jobs(static_cast<size_t>(model_.JobCount()));
+    // Jobs list their servers in the same (name) order, so the server found at a position in
+    // one job is nearly always the one at that position in the next: look up only on a miss.
+    std::vector<std::pair<uint32_t, int>> lastAt;
     for (int j = 0; j < model_.JobCount(); ++j) {
         const JobEntry& entry = model_.Job(j);
         TreeJobItem& item = jobs[static_cast<size_t>(j)];
@@ -485,8 +488,16 @@ void CMainFrame::RebuildQueueTree() {
         item.handle = items->NewHandle();
         model_.SetJobTreeItem(j, item.handle);
         item.servers.reserve(entry.entries.size());
+        if (lastAt.size() < entry.entries.size()) {
+            lastAt.resize(entry.entries.size(), {0, -1});
+        }
         for (size_t e = 0; e < entry.entries.size(); ++e) {
-            const int server = model_.FindServerById(entry.entries[e].serverId);
+            const uint32_t id = entry.entries[e].serverId;
+            int server = lastAt[e].second;
+            if (server < 0 || lastAt[e].first != id) {
+                server = model_.FindServerById(id);
+                lastAt[e] = {id, server};
+            }
             if (server < 0) {
                 continue;
             }
