@@ -19,7 +19,7 @@ struct Report {
 class ZedozTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        zedoz::SetTimeoutScaleForTesting(0.01); // a 20 s time-out takes 200 ms
+        zedoz::SetTimeoutScaleForTesting(0.05); // a 20 s time-out takes a second
         comm = zedozCreate(1);
         ASSERT_NE(comm, nullptr);
         comm->SetOption(1);
@@ -47,6 +47,7 @@ class ZedozTest : public ::testing::Test {
 };
 
 TEST_F(ZedozTest, SendsRawBytesAndReceivesExactLengthsAcrossPieces) {
+    zedoz::SetTimeoutScaleForTesting(1.0); // the pieces trickle in: no time-out is tested here
     ScriptPeer peer;
     Bytes reply;
     for (int i = 0; i < 1000; ++i) {

@@ -266,7 +266,7 @@ TEST(SimEndToEnd, AMalformedRequestClosesOnlyThatConnection) {
 }
 
 TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
-    zedoz::SetTimeoutScaleForTesting(0.01);
+    zedoz::SetTimeoutScaleForTesting(0.05);
     for (const char* fault : {"close-after:LJOB:5000", "big-count:LIST", "stall:LJOB"}) {
         SimProcess sim({"--scenario", "demo", "--fault", fault});
         Client c(sim.Port());

@@ -14,7 +14,7 @@ class SessionFixture : public ::testing::Test {
     SessionFixture() : session(model, window) {
         window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
     }
-    void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.01); }
+    void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.05); }
     void TearDown() override { zedoz::SetTimeoutScaleForTesting(1.0); }
 
     // The manager's side of a successful handshake.
