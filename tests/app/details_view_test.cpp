@@ -186,6 +186,16 @@ TEST_F(Details, CommandsFollowTheSelectionAndTheAccessGranted) {
     frame->Tree()->SelectItem(ServerItem("Logo_Spin", "delta"));
     EXPECT_TRUE(enabled(ids::kDeactivate));
 
+    // with the details pane the active view, Delete Entire Queue follows Delete
+    frame->Tree()->SelectItem(Items()->RootIndex());
+    EXPECT_TRUE(enabled(ids::kDeleteQueue));
+    QTest::mouseClick(View()->List()->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(frame->DetailsActive());
+    EXPECT_FALSE(enabled(ids::kDelete));
+    EXPECT_FALSE(enabled(ids::kDeleteQueue));
+    QTest::mouseClick(frame->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(frame->DetailsActive());
+
     // a second operator is admitted read-only
     auto second = std::make_unique<CMainFrame>(&prompter);
     ASSERT_TRUE(second->Create());

@@ -1,0 +1,126 @@
+// The on-demand queries against a scripted manager: what each hands back, on success and on
+// failure, and that no count makes the client allocate or wait for what never comes.
+
+#include "support/session_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Queries : public SessionFixture {
+  protected:
+    // Connects with an empty queue; the script's later steps answer the queries.
+    void Connect(ScriptPeer& peer) {
+        peer.Start();
+        ConnectTo(peer);
+        ASSERT_TRUE(session.SessionExists());
+    }
+    static void EmptyQueue(ScriptPeer& peer) {
+        Handshake(peer);
+        peer.Expect("LIST").ReplyInt32(0).Expect("LJOB").ReplyInt32(0);
+    }
+    template <size_t N>
+    static Bytes B(const std::array<uint8_t, N>& a) {
+        return Bytes(a.begin(), a.end());
+    }
+};
+
+TEST_F(Queries, ProgressAndScheduleZeroTheirOutputOnFailure) {
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    JobProgress sent{};
+    sent.framesProcessed = 42;
+    peer.Expect(B(BuildGPRG("shot"))).Reply(AsBytes(sent));
+    peer.Expect(B(BuildGPRG("shot"))).Reply(Bytes(50, 1)).Close(); // cut short
+    Connect(peer);
+
+    JobProgress got{};
+    EXPECT_EQ(session.GetJobProgress("shot", got), 1);
+    EXPECT_EQ(got.framesProcessed, 42);
+    EXPECT_EQ(session.GetJobProgress("shot", got), 0);
+    EXPECT_EQ(got.framesProcessed, 0);
+    EXPECT_FALSE(session.SessionExists());
+    WeekSchedule ws;
+    std::memset(&ws, 7, sizeof ws);
+    EXPECT_EQ(session.GetWeekSchedule(1, ws), 0); // no session: nothing sent, zeroed
+    EXPECT_EQ(ws.hours[0][0], 0);
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Queries, StatisticsCountsAreCheckedAndRecordsKeptAsFarAsTheyArrived) {
+    ServerJobStats one{};
+    one.serverId = 5;
+    one.renderSeconds = 12.5;
+    one.frames = 3;
+    struct Case {
+        const char* what;
+        Bytes reply;
+        bool close;
+        size_t records;
+        bool sessionKept;
+    } cases[] = {
+        {"none", ByteWriter().Int32(0).Take(), false, 0, true},
+        {"two", ByteWriter().Int32(2).Raw(one).Raw(one).Take(), false, 2, true},
+        {"cut in the second record", ByteWriter().Int32(2).Raw(one).Take(), true, 0, false},
+        {"negative", ByteWriter().Int32(-3).Take(), false, 0, false},
+        {"beyond reason", ByteWriter().Int32(0x7fffffff).Take(), false, 0, false},
+    };
+    for (const Case& c : cases) {
+        ScriptPeer peer;
+        EmptyQueue(peer);
+        peer.Expect(B(BuildGSTA("shot"))).Reply(c.reply);
+        if (c.close) {
+            peer.Close();
+        }
+        Connect(peer);
+        window.calls.clear();
+        const auto stats = session.GetJobServerStats("shot");
+        EXPECT_EQ(stats.size(), c.records) << c.what;
+        if (!stats.empty()) {
+            EXPECT_EQ(stats[1].frames, 3) << c.what;
+            EXPECT_DOUBLE_EQ(stats[0].renderSeconds, 12.5) << c.what;
+        }
+        EXPECT_EQ(session.SessionExists(), c.sessionKept) << c.what;
+        if (session.SessionExists()) {
+            session.CloseSession();
+        }
+        EXPECT_TRUE(peer.Finish().empty()) << c.what;
+    }
+}
+
+TEST_F(Queries, ScheduleByNameFindsTheServerWithoutCase) {
+    ScriptPeer peer;
+    Handshake(peer);
+    peer.Expect("LIST").Reply(ListReply({MakeServer("Render01", 0x0A000005u)}));
+    peer.Expect("LJOB").ReplyInt32(0);
+    WeekSchedule ws{};
+    ws.hours[2][3] = kHourAllowed;
+    peer.Expect(B(BuildSWKS(0x0A000005u, ws))).ReplyInt32(9);
+    Connect(peer);
+    EXPECT_EQ(session.SetWeekScheduleByName("RENDER01", ws), 9);
+    EXPECT_EQ(session.SetWeekScheduleByName("render02", ws), 0); // nothing sent
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Queries, MachineAndManagerInformation) {
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    ServerSystemInfo machine{};
+    machine.system.processorCount = 4;
+    ManagerInfo manager{};
+    manager.versionTimes100 = 250;
+    peer.Expect(B(BuildGREG(3))).Reply(AsBytes(machine));
+    peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(manager));
+    Connect(peer);
+    ServerSystemInfo gotMachine{};
+    ManagerInfo gotManager{};
+    EXPECT_EQ(session.GetServerSystemInfo(3, gotMachine), 1);
+    EXPECT_EQ(gotMachine.system.processorCount, 4u);
+    EXPECT_EQ(session.GetManagerInfo(gotManager), 1);
+    EXPECT_EQ(gotManager.versionTimes100, 250);
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+} // namespace
