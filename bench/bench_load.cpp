@@ -64,9 +64,7 @@ double Measure(bool scrambled) {
     const Bytes ljob = LjobReply(jobs);
 
     ScriptPeer peer;
-    peer.ReplyInt32(1);
-    const auto qmgr = BuildQMGR();
-    peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
+    ScriptHandshake(peer);
     for (int i = 0; i < 2 * kRounds; ++i) {
         peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
     }

@@ -54,9 +54,7 @@ int main(int argc, char** argv) {
     const Bytes ljob = LjobReply(jobs);
 
     ScriptPeer peer;
-    peer.ReplyInt32(1);
-    const auto qmgr = BuildQMGR();
-    peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
+    ScriptHandshake(peer);
     peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
     // connecting selects the root, whose tab asks for the manager's status
     peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));

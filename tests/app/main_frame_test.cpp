@@ -7,7 +7,7 @@
 #include "res/resource_ids.h"
 #include "support/farm_bytes.h"
 #include "support/frame_fixture.h"
-#include "support/recording_window.h"
+#include "support/operator_client.h"
 #include "support/script_peer.h"
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
@@ -26,23 +26,6 @@
 namespace {
 
 using MainFrame = FrameFixture;
-
-// Another operator's client, holding the manager's one read-write grant.
-struct OtherOperator {
-    QueueModel model;
-    RecordingWindow window;
-    ManagerSession session{model, window};
-    explicit OtherOperator(uint16_t port) {
-        window.managerBox = "127.0.0.1";
-        session.SetManagerPort(port);
-        session.OnConnect();
-    }
-    ~OtherOperator() {
-        if (session.SessionExists()) {
-            session.CloseSession();
-        }
-    }
-};
 
 std::string Ini(uint16_t port, const std::string& extra = "") {
     return "[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
@@ -172,7 +155,7 @@ TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
 TEST_F(MainFrame, ReadOnlySecondClientAndTheTitle) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
     WriteIni(Ini(sim.Port()));
-    OtherOperator first(sim.Port());
+    OperatorClient first(sim.Port()); // holds the manager's one read-write grant
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     ASSERT_EQ(prompter.asked.size(), 1u);
@@ -344,9 +327,7 @@ TEST_F(MainFrame, ProgressBarSitsBesideTheTextWhileLoading) {
 
 TEST_F(MainFrame, NamesThatAreNotUtf8ShowAndKeepTheirBytes) {
     ScriptPeer peer;
-    peer.ReplyInt32(1);
-    const auto qmgr = BuildQMGR();
-    peer.Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(0);
+    ScriptHandshake(peer);
     const std::string server = "Ren\xe9"; // Latin-1
     const std::string job = "Sc\xe8ne 2"; // Latin-1
     peer.Expect("LIST").Reply(ListReply({MakeServer(server, 7)}));

@@ -6,7 +6,7 @@
 #include "net/manager_session.h"
 #include "net/query_records.h"
 #include "net/requests.h"
-#include "support/recording_window.h"
+#include "support/operator_client.h"
 #include "support/script_peer.h"
 #include "support/sim_process.h"
 
@@ -25,24 +25,9 @@
 
 namespace {
 
-// One operator's client: a session, its model and a recording window.
-struct Client {
-    QueueModel model;
-    RecordingWindow window;
-    ManagerSession session{model, window};
-    int loadResult = -1;
-
-    explicit Client(uint16_t port) {
-        window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
-        window.managerBox = "127.0.0.1";
-        session.SetManagerPort(port);
-        session.OnConnect();
-    }
-    ~Client() {
-        if (session.SessionExists()) {
-            session.CloseSession();
-        }
-    }
+// One operator's client, with the raw exchanges the tests make besides the session's own.
+struct Client : OperatorClient {
+    using OperatorClient::OperatorClient;
     template <size_t N>
     bool Send(const std::array<uint8_t, N>& request) {
         return session.Send(request.data(), static_cast<int>(N));

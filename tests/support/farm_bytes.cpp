@@ -1,8 +1,15 @@
 #include "farm_bytes.h"
 
+#include "net/requests.h"
+
 #include <algorithm>
 #include <cstring>
 #include <random>
+
+void ScriptHandshake(ScriptPeer& peer, int32_t readOnly) {
+    const auto qmgr = BuildQMGR();
+    peer.ReplyInt32(1).Expect(Bytes(qmgr.begin(), qmgr.end())).ReplyInt32(readOnly);
+}
 
 ServerRecord MakeServer(const std::string& name, uint32_t id) {
     ServerRecord s{};

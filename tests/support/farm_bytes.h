@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The manager's side of a successful handshake: greeting, QMGR, the read-only answer.
+void ScriptHandshake(ScriptPeer& peer, int32_t readOnly = 0);
+
 ServerRecord MakeServer(const std::string& name, uint32_t id);
 JobRecord MakeJob(const std::string& name, int32_t serverCount, int32_t jobId = 0);
 

@@ -17,12 +17,8 @@ class SessionFixture : public ::testing::Test {
     void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.05); }
     void TearDown() override { zedoz::SetTimeoutScaleForTesting(1.0); }
 
-    // The manager's side of a successful handshake.
     static void Handshake(ScriptPeer& peer, int32_t readOnly = 0) {
-        peer.ReplyInt32(1);
-        const auto qmgr = BuildQMGR();
-        peer.Expect(Bytes(qmgr.begin(), qmgr.end()));
-        peer.ReplyInt32(readOnly);
+        ScriptHandshake(peer, readOnly);
     }
     void ConnectTo(const ScriptPeer& peer, const std::string& name = "127.0.0.1") {
         window.managerBox = name;
