@@ -28,6 +28,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_load
 	$(RELEASE_DIR)/bench/bench_rebuild
 	$(RELEASE_DIR)/bench/bench_details
+	$(RELEASE_DIR)/bench/bench_logs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

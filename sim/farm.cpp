@@ -107,7 +107,9 @@ void Farm::AddJob(const std::string& name, const std::string& submitter, int32_t
     r.firstFrame = first;
     r.lastFrame = last;
     r.everyNth = nth;
-    r.submitted = ToSystemTime(now_ - 3600.0 * (1 + Next() % 48));
+    // submitted hours ago, before any of the history the farm makes up for the job
+    const double submittedAt = now_ - 3600.0 * (4 + Next() % 44);
+    r.submitted = ToSystemTime(submittedAt);
     static const int32_t sizes[][2] = {{640, 480}, {720, 486}, {1024, 768}, {320, 240}};
     const auto& size = sizes[Next() % 4];
     r.width = size[0];
@@ -145,9 +147,9 @@ void Farm::AddJob(const std::string& name, const std::string& submitter, int32_t
     const int32_t step = std::max(1, nth);
     const int32_t frames = last >= first ? (last - first) / step + 1 : 0;
     job.frameDone.assign(static_cast<size_t>(frames), 0);
-    JobLine(job, now_ - 60, "INI",
+    JobLine(job, submittedAt, "INI",
             "Job initialized" + (submitter.empty() ? std::string() : " for " + submitter));
-    JobLine(job, now_ - 59, "INF",
+    JobLine(job, submittedAt + 1, "INF",
             "Frames " + std::to_string(first) + " to " + std::to_string(last) + ", every " +
                 std::to_string(step));
 }

@@ -755,6 +755,7 @@ void CMainFrame::OnDestroy() {
         session_.CloseSession();
         model_.ClearQueue();
     }
+    session_.DeleteCachedLogs();
 }
 
 // --- SessionWindow ----------------------------------------------------------------------

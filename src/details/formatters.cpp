@@ -1,5 +1,6 @@
 #include "formatters.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -28,10 +29,19 @@ std::string FormatByteSize(uint32_t n) {
 }
 
 std::string FormatDuration(uint64_t ms) {
-    const unsigned long long hours = ms / 3600000;
+    // by hand: a log of 100,000 frames formats 100,000 durations
+    const uint64_t hours = ms / 3600000;
     const unsigned minutes = static_cast<unsigned>((ms % 3600000) / 60000);
     const unsigned seconds = static_cast<unsigned>((ms % 60000) / 1000);
-    return Format("%02llu:%02u:%02u", hours, minutes, seconds);
+    std::string text = hours < 10 ? "0" : "";
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
+    text.append(digits, end);
+    const char rest[] = {
+        ':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
+        ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    text.append(rest, sizeof rest);
+    return text;
 }
 
 namespace {

@@ -8,28 +8,27 @@
 
 void PropertyRows::EndBatch() {
     batching_ = false;
-    if (pending_.empty()) {
+    const int total = static_cast<int>(rows_.size());
+    if (total == shown_) {
         return;
     }
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(pending_.size()) - 1);
-    if (rows_.empty()) {
-        rows_.swap(pending_);
-    } else {
-        rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()),
-                     std::make_move_iterator(pending_.end()));
-    }
-    pending_.clear();
+    beginInsertRows(QModelIndex(), shown_, total - 1);
+    shown_ = total;
     endInsertRows();
 }
 
-int PropertyRows::Add(Row row) {
-    const int position = Count();
+int PropertyRows::Add(std::string_view property, std::string_view value, bool indented) {
+    const int position = static_cast<int>(rows_.size());
+    const Row row{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(property.size()),
+                  static_cast<uint32_t>(text_.size() + property.size()),
+                  static_cast<uint32_t>(value.size()), indented};
+    text_.append(property).append(value);
     if (batching_) {
-        pending_.push_back(std::move(row));
+        rows_.push_back(row);
     } else {
         beginInsertRows(QModelIndex(), position, position);
-        rows_.push_back(std::move(row));
+        rows_.push_back(row);
+        shown_ = position + 1;
         endInsertRows();
     }
     return position;
@@ -39,18 +38,20 @@ void PropertyRows::RemoveAll() {
     // one reset for all rows, no notice per row
     beginResetModel();
     rows_.clear();
-    pending_.clear();
+    text_.clear();
+    shown_ = 0;
     endResetModel();
 }
 
-const PropertyRows::Row& PropertyRows::At(int i) const {
-    const size_t n = rows_.size();
-    return static_cast<size_t>(i) < n ? rows_[static_cast<size_t>(i)]
-                                      : pending_[static_cast<size_t>(i) - n];
+PropertyRows::RowText PropertyRows::At(int i) const {
+    const Row& r = rows_[static_cast<size_t>(i)];
+    const std::string_view text(text_);
+    return {text.substr(r.property, r.propertyLength), text.substr(r.value, r.valueLength),
+            r.indented};
 }
 
 int PropertyRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int PropertyRows::columnCount(const QModelIndex& parent) const {
@@ -58,12 +59,16 @@ int PropertyRows::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant PropertyRows::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) {
+    if (!index.isValid() || index.row() >= shown_) {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        const Row& row = rows_[static_cast<size_t>(index.row())];
-        return NameToDisplay(index.column() == 0 ? row.property : row.value);
+        const RowText row = At(index.row());
+        if (index.column() == 1) {
+            return NameToDisplay(row.value);
+        }
+        const QString label = NameToDisplay(row.property);
+        return row.indented ? QLatin1String(kIndent) + label : label;
     }
     if (role == Qt::ForegroundRole) {
         return QBrush(QColor(0, 0, 255));

@@ -2,6 +2,7 @@
 
 #include "app/main_frame.h"
 #include "details/formatters.h"
+#include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/system_time_format.h"
 #include "details/tab_fills.h"
@@ -88,8 +89,12 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     RemoveAllRows();
     const bool focusInside = QApplication::focusWidget() != nullptr;
     list_->Rows()->BeginBatch();
+    scrollToEnd_ = false;
     const bool finished = Fill(tab);
     list_->Rows()->EndBatch();
+    if (scrollToEnd_) {
+        list_->scrollToBottom();
+    }
     if (!finished) {
         return; // the connection went during a query; the session has cleared the panes
     }
@@ -178,11 +183,36 @@ bool CTabCtrlView::FillJob(int tab) {
         AddRows(ServerStatisticsRows(stats, model));
         return true;
     }
-    case 3:
-        return true; // the job's log arrives with the log transfer
+    case 3: {
+        frame_->SetWaitCursor(true);
+        std::string path;
+        session.FetchJobLog(name, path);
+        if (!session.SessionExists()) {
+            return false;
+        }
+        model.SetJobLogPath(job, path);
+        ShowLog(path, JobLogRowInto);
+        return true;
+    }
     default:
         return true;
     }
+}
+
+void CTabCtrlView::ShowLog(const std::string& path,
+                           bool (*row)(std::string_view line, DetailRow& out)) {
+    int position = 0;
+    DetailRow parsed; // one row's buffers, reused for every line
+    const bool read = !path.empty() && ReadLogLines(path, [&](std::string_view line) {
+        if (row(line, parsed)) {
+            AddPropertyRow(position++, parsed.label, parsed.value);
+        }
+    });
+    if (!read) {
+        AddHeaderRow(0, "Not Available");
+        return;
+    }
+    scrollToEnd_ = true; // once the rows are in: the newest lines in view
 }
 
 bool CTabCtrlView::FillServer(int tab) {
@@ -222,8 +252,22 @@ bool CTabCtrlView::FillServer(int tab) {
         }
         return true;
     }
+    case 2: {
+        const int server = model.FindServerByName(serverName);
+        if (server < 0) {
+            return true;
+        }
+        frame_->SetWaitCursor(true);
+        std::string path;
+        session.FetchServerLog(model.Servers()[static_cast<size_t>(server)].id, path);
+        if (!session.SessionExists()) {
+            return false;
+        }
+        ShowLog(path, ServerLogRowInto);
+        return true;
+    }
     default:
-        return true; // the server's log arrives with the log transfer
+        return true;
     }
 }
 
@@ -239,16 +283,13 @@ void CTabCtrlView::AddRows(const std::vector<DetailRow>& rows) {
 }
 
 void CTabCtrlView::AddHeaderRow(int /*position*/, const std::string& text) {
-    list_->Rows()->Add({text, {}});
+    list_->Rows()->Add(text, {}, false);
 }
 
-int CTabCtrlView::AddPropertyRow(int /*position*/, const std::string& label,
-                                 const std::string& value) {
-    std::string indented = "      " + label;
-    if (indented.size() > kMaxIndentedLabel) {
-        indented.resize(kMaxIndentedLabel);
-    }
-    return list_->Rows()->Add({std::move(indented), value});
+int CTabCtrlView::AddPropertyRow(int /*position*/, std::string_view label, std::string_view value) {
+    // the label with its indent holds at most 127 characters
+    const size_t room = kMaxIndentedLabel - std::char_traits<char>::length(PropertyRows::kIndent);
+    return list_->Rows()->Add(label.substr(0, room), value, true);
 }
 
 void CTabCtrlView::AddIntRow(int position, const std::string& label, int32_t value) {
@@ -272,9 +313,10 @@ int CTabCtrlView::RowCount() const {
 }
 
 std::string CTabCtrlView::RowProperty(int row) const {
-    return list_->Rows()->At(row).property;
+    const PropertyRows::RowText r = list_->Rows()->At(row);
+    return (r.indented ? PropertyRows::kIndent : "") + std::string(r.property);
 }
 
 std::string CTabCtrlView::RowValue(int row) const {
-    return list_->Rows()->At(row).value;
+    return std::string(list_->Rows()->At(row).value);
 }

@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class CMainFrame;
 class CPropertyListCtrl;
@@ -32,7 +34,7 @@ class CTabCtrlView : public QWidget {
 
     // --- rows, added at increasing positions ---
     void AddHeaderRow(int position, const std::string& text);
-    int AddPropertyRow(int position, const std::string& label, const std::string& value);
+    int AddPropertyRow(int position, std::string_view label, std::string_view value);
     void AddIntRow(int position, const std::string& label, int32_t value);
     void AddUnsignedRow(int position, const std::string& label, uint32_t value);
     void AddFloatRow(int position, const std::string& label, float value);
@@ -56,6 +58,8 @@ class CTabCtrlView : public QWidget {
     bool FillJob(int tab);
     bool FillServer(int tab);
     bool FillManager(int tab);
+    // A log's rows from its cache file, or "Not Available" when there is no file.
+    void ShowLog(const std::string& path, bool (*row)(std::string_view line, DetailRow& out));
 
     CMainFrame* frame_ = nullptr;
     QTabBar* tabs_;
@@ -63,4 +67,5 @@ class CTabCtrlView : public QWidget {
     int tabSetKind_ = -1;
     bool listCreated_ = false;
     bool widthsSet_ = false;
+    bool scrollToEnd_ = false;
 };

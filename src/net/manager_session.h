@@ -18,6 +18,11 @@
 
 inline constexpr uint16_t kDefaultManagerPort = 1710;
 
+struct ServerLogEntry {
+    uint32_t serverId;
+    std::string fileName;
+};
+
 class ManagerSession {
   public:
     ManagerSession(QueueModel& model, SessionWindow& window);
@@ -51,6 +56,16 @@ class ManagerSession {
     int GetServerSystemInfo(uint32_t server, ServerSystemInfo& out);
     int GetManagerInfo(ManagerInfo& out);
 
+    // --- the local log cache; files in the working directory, deleted at exit ---
+    // Brings the job's cache file up to date. `path` gets the file's name as soon as it is
+    // known, whatever happens to the transfer. 1 = new text arrived in full.
+    int FetchJobLog(std::string_view job, std::string& path);
+    void FetchServerLog(uint32_t server, std::string& path);
+    // Deletes every cache file this run created.
+    void DeleteCachedLogs();
+    const std::vector<std::string>& FetchedJobLogs() const { return fetchedJobLogs_; }
+    const std::vector<ServerLogEntry>& FetchedServerLogs() const { return fetchedServerLogs_; }
+
     bool Connected() const { return connection_.handle != -1; }
     bool SessionExists() const { return transport_ != nullptr; }
 
@@ -75,6 +90,8 @@ class ManagerSession {
     // the records; the connection is dropped and the operator told, as for a transport error.
     void ProtocolError(const std::string& text);
     bool ReceiveCount(int32_t& count, int32_t limit, const char* what);
+    // The reply of GLOG/MLOG: its count, then the text appended to `path` in chunks.
+    int ReceiveLog(const std::string& path);
 
     QueueModel& model_;
     SessionWindow& window_;
@@ -87,4 +104,7 @@ class ManagerSession {
     bool titleSaved_ = false;
     uint16_t managerPort_ = kDefaultManagerPort;
     bool connectEnabled_ = false;
+    // kept for the run; a closed session does not empty them
+    std::vector<std::string> fetchedJobLogs_;
+    std::vector<ServerLogEntry> fetchedServerLogs_;
 };

@@ -11,6 +11,7 @@
 #include "tree/server_tree.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,47 @@ TEST_F(Details, DisabledCommandsAreRefusedByTheirKeys) {
     EXPECT_EQ(refreshes, 0);
     frame->Action(ids::kRefresh)->trigger(); // a disabled action ignores trigger() as well
     EXPECT_EQ(refreshes, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Details, LogTabsShowTheCacheWithTheNewestRowInView) {
+    OpenDemo();
+    frame->Tree()->SelectItem(JobItem("Ocean_Waves"));
+    View()->Tabs()->setCurrentIndex(3);
+    const int rows = View()->RowCount();
+    ASSERT_GT(rows, 20);
+    EXPECT_EQ(View()->RowValue(0), "Initialization");
+    EXPECT_NE(View()->RowValue(rows - 1).find("completed by"), std::string::npos);
+    const int job = frame->Model().FindJobByName("Ocean_Waves");
+    EXPECT_EQ(frame->Model().Job(job).logPath, "Ocean_Waves.log");
+    EXPECT_TRUE(QFile::exists("Ocean_Waves.log"));
+    Pump();
+    CPropertyListCtrl* list = View()->List();
+    const QRect last = list->visualRect(list->model()->index(rows - 1, 0));
+    EXPECT_TRUE(list->viewport()->rect().intersects(last)) << "the newest row is not in view";
+    Shot("tabs_job_log");
+
+    // showing it again fetches nothing new and reads the same file
+    View()->Tabs()->setCurrentIndex(0);
+    View()->Tabs()->setCurrentIndex(3);
+    EXPECT_EQ(View()->RowCount(), rows);
+
+    frame->Tree()->SelectItem(ServerItem("Logo_Spin", "delta"));
+    View()->Tabs()->setCurrentIndex(2);
+    bool failed = false;
+    for (int r = 0; r < View()->RowCount(); ++r) {
+        failed = failed || View()->RowValue(r) == "Error: Frame 7 of Logo_Spin failed";
+        EXPECT_EQ(View()->RowValue(r).find("texture cache"), std::string::npos); // continuation
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(QFile::exists("192.168.1.13.log"));
+
+    Close(); // the cache goes with the window
+    EXPECT_FALSE(QFile::exists("Ocean_Waves.log"));
+    EXPECT_FALSE(QFile::exists("192.168.1.13.log"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // grants, a full load matching what the simulator says it holds, incremental logs, every
 // control request, and a bad client that is dropped alone.
 
+#include "net/log_cache.h"
 #include "net/log_lines.h"
 #include "net/manager_session.h"
 #include "net/query_records.h"
@@ -9,6 +10,9 @@
 #include "support/operator_client.h"
 #include "support/script_peer.h"
 #include "support/sim_process.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +269,39 @@ TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
     EXPECT_EQ(c.loadResult, 1);
     EXPECT_EQ(c.model.ServerCount(), 7); // the first record was dropped
     zedoz::SetTimeoutScaleForTesting(1.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimEndToEnd, CachedLogsGrowByExactlyTheNewLines) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        SimProcess sim({"--scenario", "demo", "--speed", "400"});
+        Client c(sim.Port());
+        ASSERT_EQ(c.loadResult, 1);
+        std::string path;
+        c.session.FetchJobLog("Intro_Flythrough", path);
+        const std::string first = ReadFile(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(c.session.FetchJobLog("Intro_Flythrough", path), 1);
+        const std::string second = ReadFile(path);
+        EXPECT_GT(second.size(), first.size());
+        EXPECT_EQ(second.substr(0, first.size()), first);
+        // the whole log, asked for from scratch, begins with exactly what the cache holds
+        const std::string whole = c.Log(BuildGLOG("Intro_Flythrough", 0));
+        EXPECT_EQ(whole.substr(0, second.size()), second);
+
+        const uint32_t server = c.model.Servers()[0].id;
+        c.session.FetchServerLog(server, path);
+        EXPECT_EQ(path, ServerLogFileName(server));
+        EXPECT_EQ(c.Log(BuildMLOG(server, 0)).substr(0, ReadFile(path).size()), ReadFile(path));
+        c.session.DeleteCachedLogs();
+    }
+    QDir::setCurrent(previous);
 }
 
 } // namespace

@@ -1,0 +1,168 @@
+#include "log_grammar.h"
+
+#include "details/formatters.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kMaxText = 127;
+
+std::string_view Column(std::string_view line, size_t from, size_t count = std::string_view::npos) {
+    return from >= line.size() ? std::string_view() : line.substr(from, count);
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+} // namespace
+
+bool ReadLogLines(const std::string& path, const std::function<void(std::string_view)>& line) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        return false;
+    }
+    std::string pending; // a piece that began in an earlier chunk
+    char buffer[65536];
+    auto emit = [&](std::string_view piece) {
+        if (!piece.empty() && piece.back() == '\n') {
+            piece.remove_suffix(1);
+            if (!piece.empty() && piece.back() == '\r') {
+                piece.remove_suffix(1);
+            }
+        }
+        line(piece);
+    };
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        std::string_view chunk(buffer, n);
+        while (!chunk.empty()) {
+            const size_t room = kLogLinePiece - pending.size();
+            const std::string_view span = chunk.substr(0, room);
+            const size_t nl = span.find('\n');
+            const size_t take = nl != std::string_view::npos ? nl + 1 : span.size();
+            const bool complete = nl != std::string_view::npos || take == room;
+            if (complete && pending.empty()) {
+                emit(chunk.substr(0, take)); // the common case: no copy
+            } else if (complete) {
+                pending.append(chunk.substr(0, take));
+                emit(pending);
+                pending.clear();
+            } else {
+                pending.append(span);
+            }
+            chunk.remove_prefix(take);
+        }
+    }
+    if (!pending.empty()) {
+        emit(pending);
+    }
+    return true;
+}
+
+int64_t TagNumber(std::string_view line, std::string_view tag) {
+    const size_t at = line.find(tag);
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    std::string_view v = line.substr(at + tag.size());
+    size_t i = 0;
+    while (i < v.size() && IsSpace(v[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    int64_t n = 0;
+    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < (int64_t{1} << 40);
+         ++i) {
+        n = n * 10 + (v[i] - '0');
+    }
+    return negative ? -n : n;
+}
+
+std::string_view TagWord(std::string_view line, std::string_view tag) {
+    const size_t at = line.find(tag);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::string_view v = line.substr(at + tag.size());
+    size_t end = 0;
+    while (end < v.size() && !IsSpace(v[end])) {
+        ++end;
+    }
+    return v.substr(0, end);
+}
+
+std::string_view TagRest(std::string_view line, std::string_view tag) {
+    const size_t at = line.find(tag);
+    return at == std::string_view::npos ? std::string_view() : line.substr(at + tag.size());
+}
+
+bool JobLogRowInto(std::string_view line, DetailRow& out) {
+    const std::string_view kind = line.substr(0, 3);
+    std::string& value = out.value;
+    value.clear();
+    if (kind == "INI") {
+        value = "Initialization";
+    } else if (kind == "INF") {
+        value.assign(Column(line, 24).substr(0, kMaxText));
+    } else if (kind == "PRG") {
+        // "Frame %d completed by %s in %s.", put together by hand: it is most of a job's log
+        const int64_t ms = TagNumber(line, "TM:");
+        char frame[24];
+        const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
+        value.append("Frame ").append(frame, end).append(" completed by ");
+        value.append(TagWord(line, "SR:").substr(0, kMaxText)).append(" in ");
+        value.append(FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms))).append(".");
+    } else if (kind == "ERR") {
+        char frame[24];
+        const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
+        value.append("Server ").append(TagWord(line, "SR:").substr(0, kMaxText));
+        value.append(" failed frame ").append(frame, end).append(". ");
+        value.append(TagRest(line, "ER:").substr(0, kMaxText));
+    } else {
+        return false;
+    }
+    if (value.size() > kMaxText) {
+        value.resize(kMaxText);
+    }
+    out.heading = false;
+    out.label.assign(Column(line, 4, 19));
+    return true;
+}
+
+std::optional<DetailRow> JobLogRow(std::string_view line) {
+    DetailRow row;
+    return JobLogRowInto(line, row) ? std::optional<DetailRow>(std::move(row)) : std::nullopt;
+}
+
+bool ServerLogRowInto(std::string_view line, DetailRow& out) {
+    if (line.empty() || line[0] == ' ' || line[0] == '-') {
+        return false;
+    }
+    const std::string_view kind = Column(line, 20, 3);
+    const char* prefix = kind == "INF"   ? "Info: "
+                         : kind == "ERR" ? "Error: "
+                         : kind == "WRN" ? "Warning: "
+                         : kind == "DBG" ? "Debug: "
+                                         : nullptr;
+    if (prefix == nullptr) {
+        return false;
+    }
+    out.heading = false;
+    out.label.assign(line.substr(0, 19));
+    out.value.assign(prefix).append(Column(line, 25));
+    return true;
+}
+
+std::optional<DetailRow> ServerLogRow(std::string_view line) {
+    DetailRow row;
+    return ServerLogRowInto(line, row) ? std::optional<DetailRow>(std::move(row)) : std::nullopt;
+}
