@@ -4,9 +4,12 @@
 
 #include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
+#include "net/requests.h"
 #include "res/resource_ids.h"
+#include "support/farm_bytes.h"
 #include "support/frame_fixture.h"
 #include "support/recording_window.h"
+#include "support/script_peer.h"
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
 
@@ -263,6 +266,43 @@ TEST_F(Details, LogTabsShowTheCacheWithTheNewestRowInView) {
     Close(); // the cache goes with the window
     EXPECT_FALSE(QFile::exists("Ocean_Waves.log"));
     EXPECT_FALSE(QFile::exists("192.168.1.13.log"));
+}
+
+} // namespace
+
+namespace {
+
+// A job whose log the manager does not have shows "Not Available"; an empty cache file shows
+// an empty list.
+TEST_F(FrameFixture, JobLogWithoutAFileIsNotAvailable) {
+    ScriptPeer peer;
+    ScriptHandshake(peer);
+    JobRecord record = MakeJob("quiet", 0);
+    record.state = kJobInactive;
+    peer.Expect("LIST").Reply(ListReply({})).Expect("LJOB").Reply(LjobReply({{record, {}}}));
+    peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
+    const auto gprg = BuildGPRG("quiet");
+    peer.Expect(Bytes(gprg.begin(), gprg.end())).Reply(AsBytes(JobProgress{}));
+    const auto first = BuildGLOG("quiet", 0);
+    const auto second = BuildGLOG("quiet", 1);
+    peer.Expect(Bytes(first.begin(), first.end())).ReplyInt32(0);
+    peer.Expect(Bytes(second.begin(), second.end())).ReplyInt32(0);
+    peer.Start();
+    WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+             std::to_string(peer.Port()) + "\n");
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    CTabCtrlView* view = frame->Details();
+    frame->Tree()->SelectItem(frame->Tree()->Items()->JobIndex(0));
+    view->Tabs()->setCurrentIndex(3);
+    ASSERT_EQ(view->RowCount(), 1);
+    EXPECT_EQ(view->RowProperty(0), "Not Available");
+
+    std::ofstream("quiet.log").flush(); // an empty cache file: held as one line
+    view->OnTabSelChange(CTabCtrlView::kTabControlId);
+    EXPECT_EQ(view->RowCount(), 0);
+    frame->Session().CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 } // namespace
