@@ -2,6 +2,7 @@
 // the settings written at exit, connecting to a real manager, the tree it shows, the manager
 // box's keys and the tool bar's Activate/Deactivate button.
 
+#include "app/about_dlg.h"
 #include "app/clock_status_bar.h"
 #include "app/manager_tool_bar.h"
 #include "res/resource_ids.h"
@@ -16,8 +17,10 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -385,6 +388,29 @@ TEST_F(MainFrame, SplitMovesTheDividerWithTheKeyboardAndBarsToggle) {
     Close();
     const std::string ini = ReadIni();
     EXPECT_NE(ini.find("Tool Bar=NO\nStatus Bar=NO\nSplit Bar=256\n"), std::string::npos) << ini;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AboutBox, CaptionLinesAndOk) {
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), "About Ovra Queue Manager");
+    QStringList lines;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        lines << label->text();
+    }
+    EXPECT_TRUE(lines.contains("Network Renderer Queue Manager"));
+    EXPECT_TRUE(lines.contains("Release 2.0"));
+    EXPECT_EQ(lines.size(), 4);
+    auto* ok = about.findChild<QPushButton*>("control1");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_TRUE(ok->isDefault());
+    about.show();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
 } // namespace
