@@ -8,6 +8,8 @@
 #include "details/tab_fills.h"
 #include "support/farm_bytes.h"
 
+#include "timing.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -18,23 +20,6 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRounds = 7;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double Time(F&& f) {
-    std::vector<double> runs;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        runs.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return Median(runs);
-}
 
 DetailRows LogRows() {
     DetailRows rows;
@@ -77,10 +62,10 @@ int main(int argc, char** argv) {
     view.show();
     QCoreApplication::processEvents();
 
-    const double logBuild = Time([] { LogRows(); });
-    const double logFill = Time([&] { Show(view, LogRows()); });
+    const double logBuild = MedianTime(kRounds, [] { LogRows(); });
+    const double logFill = MedianTime(kRounds, [&] { Show(view, LogRows()); });
     // painting is measured apart: it covers the visible rows only, whatever the list holds
-    const double logPaint = Time([&] {
+    const double logPaint = MedianTime(kRounds, [&] {
         view.List()->viewport()->update();
         QCoreApplication::processEvents();
     });
@@ -96,12 +81,12 @@ int main(int argc, char** argv) {
     progress.progressTime = SYSTEMTIME{2026, 12, 0, 20, 11, 0, 0, 0};
     auto summary = [&] { return JobSummaryRows(job, &progress, progress, Stamp); };
     // one summary is too quick to time alone: a thousand of each
-    const double summaryBuild = Time([&] {
+    const double summaryBuild = MedianTime(kRounds, [&] {
         for (int i = 0; i < 1000; ++i) {
             summary();
         }
     });
-    const double summaryFill = Time([&] {
+    const double summaryFill = MedianTime(kRounds, [&] {
         for (int i = 0; i < 1000; ++i) {
             Show(view, summary());
         }

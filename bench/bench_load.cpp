@@ -6,6 +6,7 @@
 #include "net/requests.h"
 #include "support/farm_bytes.h"
 #include "support/script_peer.h"
+#include "timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,15 +46,6 @@ class NullWindow : public SessionWindow, public LoadProgress {
 constexpr int kServers = 500;
 constexpr int kJobs = 1000;
 constexpr int kRounds = 5;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Returns the ratio of LoadQueue to the raw receive of the same bytes.
 double Measure(bool scrambled) {

@@ -7,6 +7,8 @@
 #include "details/tab_ctrl_view.h"
 #include "net/log_cache.h"
 
+#include "timing.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -20,19 +22,6 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kRounds = 7;
-
-template <typename F>
-double Time(F&& f) {
-    std::vector<double> runs;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        runs.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
 
 // The file into one buffer of its size, in large reads.
 size_t ReadRaw(const std::string& path, std::vector<char>& all) {
@@ -74,14 +63,14 @@ int main(int argc, char** argv) {
 
     size_t bytes = 0;
     std::vector<char> buffer(16 << 20);
-    const double raw = Time([&] { bytes = ReadRaw(path, buffer); });
+    const double raw = MedianTime(kRounds, [&] { bytes = ReadRaw(path, buffer); });
     // the same file line by line, as any display of it must read it
-    const double lines = Time([&] {
+    const double lines = MedianTime(kRounds, [&] {
         size_t n = 0;
         ReadLogLines(path, [&](std::string_view) { ++n; });
     });
     int rows = 0;
-    const double shown = Time([&] {
+    const double shown = MedianTime(kRounds, [&] {
         view.RemoveAllRows();
         view.List()->Rows()->BeginBatch();
         int position = 0;
@@ -96,7 +85,7 @@ int main(int argc, char** argv) {
         rows = view.RowCount();
     });
     int32_t held = 0;
-    const double count = Time([&] { held = CountLogLines(path); });
+    const double count = MedianTime(kRounds, [&] { held = CountLogLines(path); });
     if (rows != kLines || held != kLines) {
         std::fprintf(stderr, "rows %d, lines held %d\n", rows, held);
         return 1;

@@ -9,6 +9,8 @@
 #include "support/test_prompter.h"
 #include "tree/server_tree.h"
 
+#include "timing.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,15 +22,6 @@
 namespace {
 
 constexpr int kRounds = 9;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 class NullProgress : public LoadProgress {
   public:

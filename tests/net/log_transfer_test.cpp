@@ -40,15 +40,6 @@ class Logs : public SessionFixture {
         QDir::setCurrent(previous);
         SessionFixture::TearDown();
     }
-    void Connect(ScriptPeer& peer) {
-        peer.Start();
-        ConnectTo(peer);
-        ASSERT_TRUE(session.SessionExists());
-    }
-    static void EmptyQueue(ScriptPeer& peer) {
-        Handshake(peer);
-        peer.Expect("LIST").ReplyInt32(0).Expect("LJOB").ReplyInt32(0);
-    }
     static Bytes Glog(const std::string& job, int32_t held) {
         const auto r = BuildGLOG(job, held);
         return Bytes(r.begin(), r.end());

@@ -10,15 +10,6 @@ namespace {
 class Queries : public SessionFixture {
   protected:
     // Connects with an empty queue; the script's later steps answer the queries.
-    void Connect(ScriptPeer& peer) {
-        peer.Start();
-        ConnectTo(peer);
-        ASSERT_TRUE(session.SessionExists());
-    }
-    static void EmptyQueue(ScriptPeer& peer) {
-        Handshake(peer);
-        peer.Expect("LIST").ReplyInt32(0).Expect("LJOB").ReplyInt32(0);
-    }
     template <size_t N>
     static Bytes B(const std::array<uint8_t, N>& a) {
         return Bytes(a.begin(), a.end());

@@ -20,6 +20,17 @@ class SessionFixture : public ::testing::Test {
     static void Handshake(ScriptPeer& peer, int32_t readOnly = 0) {
         ScriptHandshake(peer, readOnly);
     }
+    // Handshake, then an empty queue: the script's later steps answer what a test asks.
+    static void EmptyQueue(ScriptPeer& peer) {
+        Handshake(peer);
+        peer.Expect("LIST").ReplyInt32(0).Expect("LJOB").ReplyInt32(0);
+    }
+    // Starts the peer's script and connects to it; the session must stand afterwards.
+    void Connect(ScriptPeer& peer) {
+        peer.Start();
+        ConnectTo(peer);
+        ASSERT_TRUE(session.SessionExists());
+    }
     void ConnectTo(const ScriptPeer& peer, const std::string& name = "127.0.0.1") {
         window.managerBox = name;
         session.SetManagerPort(peer.Port());
