@@ -95,10 +95,12 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     if (scrollToEnd_) {
         list_->scrollToBottom();
     }
+    // The arrow comes back in any case: an application-wide wait cursor would not go away by
+    // itself when the connection is lost in the middle of a query.
+    frame_->SetWaitCursor(false);
     if (!finished) {
         return; // the connection went during a query; the session has cleared the panes
     }
-    frame_->SetWaitCursor(false);
     if (focusInside) {
         CServerTree* tree = frame_->Tree();
         tree->SelectItem(tree->SelectedItem());
