@@ -306,3 +306,28 @@ TEST_F(FrameFixture, JobLogWithoutAFileIsNotAvailable) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameFixture, AQueryThatLosesTheConnectionLeavesNoWaitCursor) {
+    ScriptPeer peer;
+    ScriptHandshake(peer);
+    peer.Expect("LIST").Reply(ListReply({})).Expect("LJOB").Reply(LjobReply({}));
+    peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(Bytes(10, 0)).Close();
+    peer.Start();
+    WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+             std::to_string(peer.Port()) + "\n");
+    Open();
+    EXPECT_FALSE(frame->Session().SessionExists());
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].caption, " Queue Manager Transport Error   ");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // the failed GMGR is reported in the list before the lost connection is noticed
+    ASSERT_EQ(frame->Details()->RowCount(), 1);
+    EXPECT_EQ(frame->Details()->RowProperty(0), "None Available");
+    EXPECT_EQ(frame->Tree()->Items()->ItemCount(), 0);
+    EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
+    peer.Finish();
+}
+
+} // namespace
