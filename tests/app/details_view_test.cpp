@@ -8,6 +8,7 @@
 #include "res/resource_ids.h"
 #include "support/farm_bytes.h"
 #include "support/frame_fixture.h"
+#include "support/garbage_peer.h"
 #include "support/recording_window.h"
 #include "support/script_peer.h"
 #include "support/sim_process.h"
@@ -328,6 +329,49 @@ TEST_F(FrameFixture, AQueryThatLosesTheConnectionLeavesNoWaitCursor) {
     EXPECT_EQ(frame->Tree()->Items()->ItemCount(), 0);
     EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
     peer.Finish();
+}
+
+} // namespace
+
+namespace {
+
+// Every item and every tab against a manager that answers in the right shapes with random
+// contents: the sanitizers watch that nothing it says is read out of bounds or overflows.
+TEST_F(FrameFixture, RandomRepliesAreShownWithoutHarm) {
+    size_t itemsSeen = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        GarbagePeer peer(seed);
+        WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+                 std::to_string(peer.Port()) + "\n");
+        Open();
+        ASSERT_TRUE(frame->Session().SessionExists()) << seed;
+        CServerTree* tree = frame->Tree();
+        QueueTreeModel* items = tree->Items();
+        CTabCtrlView* view = frame->Details();
+        std::vector<QModelIndex> all = {items->RootIndex()};
+        for (int j = 0; j < items->JobCount(); ++j) {
+            all.push_back(items->JobIndex(j));
+            for (int s = 0; s < items->rowCount(items->JobIndex(j)); ++s) {
+                all.push_back(items->ServerIndex(j, s));
+            }
+        }
+        itemsSeen += all.size();
+        for (const QModelIndex& item : all) {
+            tree->SelectItem(item);
+            for (int tab = 0; tab < view->Tabs()->count(); ++tab) {
+                view->Tabs()->setCurrentIndex(tab);
+                for (int r = 0; r < view->RowCount(); ++r) {
+                    (void)view->List()->model()->data(view->List()->model()->index(r, 1),
+                                                      Qt::DisplayRole);
+                }
+            }
+        }
+        frame->grab(); // paint what is shown
+        frame->Action(ids::kRefresh)->trigger();
+        EXPECT_TRUE(frame->Session().SessionExists()) << seed;
+        Close();
+    }
+    EXPECT_GT(itemsSeen, 100u); // the farms were not all empty
 }
 
 } // namespace
