@@ -41,11 +41,6 @@ void CTabCtrlView::resizeEvent(QResizeEvent* event) {
     if (listCreated_) {
         // the list keeps its place and takes the display area's size
         list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
-        // the widths come from the list's first width on screen, and are never recomputed
-        if (!widthsSet_ && isVisible() && list_->width() > 1) {
-            list_->SetColumnWidths(list_->viewport()->width());
-            widthsSet_ = true;
-        }
         list_->show();
     }
 }
@@ -86,6 +81,13 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
         return;
     }
     const int tab = tabs_->currentIndex();
+    // The column widths come from the list's width at its first fill, when the window has its
+    // real size (while the window is still being laid out the list's width is provisional),
+    // and are never recomputed.
+    if (!widthsSet_ && list_->isVisible() && list_->viewport()->width() > 1) {
+        list_->SetColumnWidths(list_->viewport()->width());
+        widthsSet_ = true;
+    }
     RemoveAllRows();
     const bool focusInside = QApplication::focusWidget() != nullptr;
     list_->Rows()->BeginBatch();

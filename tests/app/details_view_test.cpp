@@ -84,6 +84,10 @@ using Strings = std::vector<std::string>;
 TEST_F(Details, TabSetsFollowTheSelection) {
     OpenDemo();
     EXPECT_EQ(TabTexts(), (Strings{"Manager Status", "Manager Configuration"}));
+    // a third and two thirds of the list's width at its first fill
+    const int width = View()->List()->columnWidth(0) + View()->List()->columnWidth(1);
+    EXPECT_NEAR(View()->List()->columnWidth(0) * 3, width, 3);
+    EXPECT_GT(width, 300);
     EXPECT_EQ(Value("Number of Jobs"), "10");
     EXPECT_EQ(Value("Number of Servers"), "8");
     Shot("tabs_manager");
