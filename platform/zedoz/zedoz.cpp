@@ -120,10 +120,6 @@ void TCPcomm::Release() {
     }
 }
 
-void TCPcomm::Fail(const ConnectionInfo* /*info*/, const char* what) {
-    Report(0, what);
-}
-
 void TCPcomm::DropBuffer() {
     bufferStart_ = bufferEnd_ = 0;
     bufferedHandle_ = -1;
@@ -132,6 +128,10 @@ void TCPcomm::DropBuffer() {
 int TCPcomm::Connect(ConnectionInfo* info) {
     CallGuard guard(*this);
     if (info == nullptr) {
+        return 1;
+    }
+    if (!ready_) {
+        Report(0, "The connection to the manager was not prepared.");
         return 1;
     }
     if (info->handle >= 0) {
@@ -154,7 +154,7 @@ int TCPcomm::Connect(ConnectionInfo* info) {
     if (rc != 0 || found == nullptr) {
         std::string text = "Cannot find the manager " + HostText(info) + ": " +
                            (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
-        Fail(info, text.c_str());
+        Report(0, text.c_str());
         return 1;
     }
 
@@ -197,7 +197,7 @@ int TCPcomm::Connect(ConnectionInfo* info) {
 
     if (fd < 0) {
         std::string text = "Cannot connect to " + where + ": " + lastError;
-        Fail(info, text.c_str());
+        Report(0, text.c_str());
         return 1;
     }
     int one = 1;
@@ -210,7 +210,7 @@ int TCPcomm::Connect(ConnectionInfo* info) {
 int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float timeout) {
     CallGuard guard(*this);
     if (info == nullptr || info->handle < 0) {
-        Fail(info, "No connection to the manager is open.");
+        Report(0, "No connection to the manager is open.");
         return 1;
     }
     if (length < 0 || (length > 0 && buffer == nullptr)) {
@@ -241,7 +241,7 @@ int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float ti
         }
         std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
                            std::to_string(info->port) + ") while sending: " + why;
-        Fail(info, text.c_str());
+        Report(0, text.c_str());
         return 1;
     }
     return 0;
@@ -250,7 +250,7 @@ int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float ti
 int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeout) {
     CallGuard guard(*this);
     if (info == nullptr || info->handle < 0) {
-        Fail(info, "No connection to the manager is open.");
+        Report(0, "No connection to the manager is open.");
         return 1;
     }
     if (length < 0 || (length > 0 && buffer == nullptr)) {
@@ -315,7 +315,7 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
         }
         std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
                            std::to_string(info->port) + ") while receiving: " + why;
-        Fail(info, text.c_str());
+        Report(0, text.c_str());
         return 1;
     }
     return 0;

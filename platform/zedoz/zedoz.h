@@ -95,12 +95,11 @@ class TCPcomm : public tcCOMM {
     class CallGuard;
     friend class CallGuard;
 
-    void Fail(const ConnectionInfo* info, const char* what);
     void DropBuffer();
 
     int depth_ = 0;
     bool releasePending_ = false;
-    bool ready_ = false;
+    bool ready_ = false; // Initialize ran: Connect refuses before
 
     // Small receives (the queue arrives record by record) are served from here, so a load
     // costs a system call per buffer, not per record.
