@@ -697,7 +697,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                 break;
             }
         }
-        const bool plainKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        // typed characters only: the keypad's + and - are not these accelerators
+        const bool plainKey =
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier)) == 0;
         // "+" and "-" are accelerators wherever the focus is in the main window, the manager
         // box included, where they insert nothing
         if (widget->window() == this && plainKey && (key->text() == "+" || key->text() == "-")) {

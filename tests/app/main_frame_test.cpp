@@ -217,6 +217,12 @@ TEST_F(MainFrame, ManagerBoxKeys) {
     QTest::keyClicks(edit, "-");
     EXPECT_FALSE(tree->isExpanded(job));
     EXPECT_EQ(edit->text(), "127.0.0.1"); // nothing typed into the box
+    // the keypad's + is a key of its own, not the accelerator: the box takes it as text
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier, '+');
+    EXPECT_FALSE(tree->isExpanded(job));
+    EXPECT_EQ(edit->text(), "127.0.0.1+");
+    QTest::keyClick(edit, Qt::Key_Backspace);
 
     // typing another name offers Connect; the same name withdraws it
     QTest::keyClick(edit, Qt::Key_End);
