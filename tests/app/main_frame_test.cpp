@@ -15,6 +15,7 @@
 
 #include "net/requests.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
@@ -230,6 +231,10 @@ TEST_F(MainFrame, ManagerBoxKeys) {
     EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
+
+    QTest::keyClick(edit, Qt::Key_Down); // drops the list
+    EXPECT_TRUE(frame->ToolBar()->ManagerBox()->view()->isVisible());
+    frame->ToolBar()->ManagerBox()->hidePopup();
 
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(tree->hasFocus());
