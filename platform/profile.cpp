@@ -128,7 +128,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         if (!lines.empty() && !lines.back().empty()) {
             lines.emplace_back();
         }
-        lines.push_back("[" + Clean(section) + "]");
+        lines.push_back(std::string("[").append(Clean(section)).append("]"));
         lines.push_back(entry);
     } else {
         size_t end = sectionLine + 1;

@@ -63,7 +63,7 @@ std::string HostText(const ConnectionInfo* info) {
         return "\"\"";
     }
     size_t n = strnlen(info->host, sizeof info->host);
-    return "\"" + std::string(info->host, n) + "\"";
+    return std::string("\"").append(info->host, n).append("\"");
 }
 
 std::string TimeoutText(float seconds) {

@@ -85,7 +85,7 @@ TEST_F(Load, RangeTravelsAsSixteenBits) {
     Handshake(peer);
     std::vector<ServerRecord> many;
     for (uint32_t i = 0; i < 65536; ++i) {
-        many.push_back(MakeServer("s" + std::to_string(i), i + 1));
+        many.push_back(MakeServer(std::string("s").append(std::to_string(i)), i + 1));
     }
     peer.Expect("LIST").Reply(ListReply(many)).Expect("LJOB").ReplyInt32(0);
     peer.Start();
