@@ -379,3 +379,48 @@ TEST_F(FrameFixture, RandomRepliesAreShownWithoutHarm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Details, RefreshAfterAJobWentAway) {
+    OpenDemo();
+    CServerTree* tree = frame->Tree();
+    tree->expand(JobItem("Titles_Final"));
+    tree->expand(JobItem("Crash_Test"));
+    tree->SelectItem(JobItem("Crash_Test"));
+    // the job is deleted on the manager behind the window's back
+    const auto dele = BuildDELE("Crash_Test");
+    int32_t answer = 0;
+    ASSERT_TRUE(frame->Session().Send(dele.data(), static_cast<int>(dele.size())));
+    ASSERT_TRUE(frame->Session().Receive(&answer, 4));
+    ASSERT_EQ(answer, 1);
+
+    frame->OnRefresh();
+    EXPECT_FALSE(JobItem("Crash_Test").isValid());
+    EXPECT_TRUE(tree->isExpanded(JobItem("Titles_Final")));
+    // the walk found nothing: the last visible item is selected
+    QModelIndex last = Items()->RootIndex();
+    for (QModelIndex at = last; at.isValid(); at = tree->indexBelow(at)) {
+        last = at;
+    }
+    EXPECT_EQ(tree->SelectedItem(), last);
+}
+
+TEST_F(Details, ExpandAllAndCollapseAll) {
+    OpenDemo();
+    CServerTree* tree = frame->Tree();
+    frame->Action(ids::kExpandAll)->trigger();
+    for (int j = 0; j < Items()->JobCount(); ++j) {
+        EXPECT_TRUE(tree->isExpanded(Items()->JobIndex(j)));
+    }
+    frame->Action(ids::kCollapseAll)->trigger();
+    EXPECT_TRUE(tree->isExpanded(Items()->RootIndex()));
+    for (int j = 0; j < Items()->JobCount(); ++j) {
+        EXPECT_FALSE(tree->isExpanded(Items()->JobIndex(j)));
+    }
+    tree->collapse(Items()->RootIndex());
+    frame->OnExpandAll();
+    EXPECT_TRUE(tree->isExpanded(Items()->RootIndex()));
+}
+
+} // namespace
