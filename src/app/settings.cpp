@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "platform/ascii.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -23,26 +24,8 @@ const char* YesNo(bool on) {
 
 std::string Upper(std::string_view v) {
     std::string out(v);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::transform(out.begin(), out.end(), out.begin(), AsciiUpper);
     return out;
-}
-
-unsigned char Fold(char c) {
-    return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (Fold(text[i]) != Fold(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -88,16 +71,8 @@ WindowRect ParseRect(std::string_view text) {
 }
 
 bool ManagerNameBefore(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (Fold(a[i]) != Fold(b[i])) {
-            return Fold(a[i]) < Fold(b[i]);
-        }
-    }
-    if (a.size() != b.size()) {
-        return a.size() < b.size();
-    }
-    return a < b; // names equal but for case: a fixed order all the same
+    const int order = CompareNoCase(a, b);
+    return order != 0 ? order < 0 : a < b; // names equal but for case: a fixed order all the same
 }
 
 void InsertManagerSorted(std::vector<std::string>& list, const std::string& name) {

@@ -1,35 +1,18 @@
 #include "queue_model.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <numeric>
 #include <unordered_set>
 
-namespace {
-inline unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-} // namespace
-
 int CompareServerNames(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    if (a.size() == b.size()) {
-        return 0;
-    }
-    return a.size() < b.size() ? -1 : 1;
+    return CompareNoCase(a, b);
 }
 
 std::string FoldServerName(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded) {
-        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-    }
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
     return folded;
 }
 
