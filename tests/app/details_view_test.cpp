@@ -28,8 +28,7 @@ class Details : public FrameFixture {
         sim = std::make_unique<SimProcess>(
             std::vector<std::string>{"--scenario", "demo", "--speed", "0"});
         ASSERT_TRUE(sim->Running());
-        WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
-                 std::to_string(sim->Port()) + "\n");
+        WriteIniFor(sim->Port());
         Open();
         ASSERT_TRUE(frame->Session().SessionExists());
         frame->resize(1000, 700);
@@ -293,8 +292,7 @@ TEST_F(FrameFixture, JobLogWithoutAFileIsNotAvailable) {
     peer.Expect(Bytes(first.begin(), first.end())).ReplyInt32(0);
     peer.Expect(Bytes(second.begin(), second.end())).ReplyInt32(0);
     peer.Start();
-    WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
-             std::to_string(peer.Port()) + "\n");
+    WriteIniFor(peer.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     CTabCtrlView* view = frame->Details();
@@ -320,8 +318,7 @@ TEST_F(FrameFixture, AQueryThatLosesTheConnectionLeavesNoWaitCursor) {
     peer.Expect("LIST").Reply(ListReply({})).Expect("LJOB").Reply(LjobReply({}));
     peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(Bytes(10, 0)).Close();
     peer.Start();
-    WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
-             std::to_string(peer.Port()) + "\n");
+    WriteIniFor(peer.Port());
     Open();
     EXPECT_FALSE(frame->Session().SessionExists());
     ASSERT_EQ(prompter.asked.size(), 1u);
@@ -345,8 +342,7 @@ TEST_F(FrameFixture, RandomRepliesAreShownWithoutHarm) {
     size_t itemsSeen = 0;
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         GarbagePeer peer(seed);
-        WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
-                 std::to_string(peer.Port()) + "\n");
+        WriteIniFor(peer.Port());
         Open();
         ASSERT_TRUE(frame->Session().SessionExists()) << seed;
         CServerTree* tree = frame->Tree();

@@ -31,11 +31,6 @@ namespace {
 
 using MainFrame = FrameFixture;
 
-std::string Ini(uint16_t port, const std::string& extra = "") {
-    return "[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
-           std::to_string(port) + "\n" + extra;
-}
-
 // The tree as text: one line per item, indented by level, with its image.
 std::vector<std::string> TreeLines(CServerTree* tree) {
     std::vector<std::string> lines;
@@ -116,7 +111,7 @@ TEST_F(MainFrame, PlacementAndBarsComeBackFromTheFile) {
 TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
     ASSERT_TRUE(sim.Running());
-    WriteIni(Ini(sim.Port()));
+    WriteIniFor(sim.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists())
         << (prompter.asked.empty() ? "" : prompter.asked[0].text);
@@ -158,7 +153,7 @@ TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
 
 TEST_F(MainFrame, ReadOnlySecondClientAndTheTitle) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIni(Ini(sim.Port()));
+    WriteIniFor(sim.Port());
     OperatorClient first(sim.Port()); // holds the manager's one read-write grant
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
@@ -175,7 +170,7 @@ TEST_F(MainFrame, ReadOnlySecondClientAndTheTitle) {
 
 TEST_F(MainFrame, RefusedAndDeadManagersAreReported) {
     SimProcess refusing({"--scenario", "demo", "--refuse"});
-    WriteIni(Ini(refusing.Port(), "[Defaults]\nAuto Connect=NO\n"));
+    WriteIniFor(refusing.Port(), "[Defaults]\nAuto Connect=NO\n");
     Open();
     EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled()); // a last connection is shown
     EXPECT_FALSE(frame->Session().SessionExists());
@@ -206,7 +201,7 @@ TEST_F(MainFrame, RefusedAndDeadManagersAreReported) {
 
 TEST_F(MainFrame, ManagerBoxKeys) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIni(Ini(sim.Port()));
+    WriteIniFor(sim.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     QLineEdit* edit = frame->ToolBar()->ManagerBox()->lineEdit();
@@ -250,7 +245,7 @@ TEST_F(MainFrame, ManagerBoxKeys) {
 
 TEST_F(MainFrame, ToolBarButtonFollowsTheSelection) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIni(Ini(sim.Port()));
+    WriteIniFor(sim.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     CServerTree* tree = frame->Tree();
@@ -351,7 +346,7 @@ TEST_F(MainFrame, NamesThatAreNotUtf8ShowAndKeepTheirBytes) {
     // the root is selected after the load: the manager tab asks for the manager's status
     peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
     peer.Start();
-    WriteIni(Ini(peer.Port()));
+    WriteIniFor(peer.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     QueueTreeModel* items = frame->Tree()->Items();

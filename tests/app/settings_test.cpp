@@ -3,13 +3,11 @@
 
 #include "app/settings.h"
 #include "platform/profile.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -17,16 +15,8 @@ class SettingsFile : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     std::string path = dir.path().toStdString() + "/ovra.ini";
-    void Write(const std::string& text) {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    std::string Read() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void Write(const std::string& text) { WriteWholeFile(path, text); }
+    std::string Read() const { return ReadWholeFile(path); }
 };
 
 TEST(ProfileValues, YesNoAndAtoi) {

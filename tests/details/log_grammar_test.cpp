@@ -1,12 +1,11 @@
 // The two log line grammars, and reading a log file line by line in pieces.
 
 #include "details/log_grammar.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace {
 
@@ -67,13 +66,8 @@ TEST(ServerLogRow, KindsAndContinuations) {
 TEST(ReadLogLines, CutsLinesAndTakesLongOnesInPieces) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/x.log";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "one\r\ntwo\n"
-            << std::string(300, 'L') << "\n"
-            << std::string(254, 'k') << "\n"
-            << "tail";
-    }
+    WriteWholeFile(path, "one\r\ntwo\n" + std::string(300, 'L') + "\n" + std::string(254, 'k') +
+                             "\ntail");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadLogLines(path, [&](std::string_view l) { lines.emplace_back(l); }));
     ASSERT_EQ(lines.size(), 6u);

@@ -3,6 +3,7 @@
 // outside the cache.
 
 #include "net/log_cache.h"
+#include "support/files.h"
 #include "support/session_fixture.h"
 
 #include <QDir>
@@ -10,22 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void Put(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 class Logs : public SessionFixture {
   protected:
@@ -60,14 +46,14 @@ TEST_F(Logs, LinesHeldFollowTheCacheFile) {
     peer.Expect(Glog("empty", 1)).ReplyInt32(0);
     peer.Expect(Glog("long", 4)).ReplyInt32(0); // 510 chars once, 511 twice, a tail once
     Connect(peer);
-    Put("empty.log", "");
-    Put("long.log", std::string(510, 'x') + "\n" + std::string(511, 'y') + "\nend");
+    WriteWholeFile("empty.log", "");
+    WriteWholeFile("long.log", std::string(510, 'x') + "\n" + std::string(511, 'y') + "\nend");
 
     std::string path;
     EXPECT_EQ(session.FetchJobLog("a", path), 1);
     EXPECT_EQ(path, "a.log");
     EXPECT_EQ(session.FetchJobLog("a", path), 1);
-    EXPECT_EQ(Slurp("a.log"), "INI one\nINF two\nINF three\n");
+    EXPECT_EQ(ReadWholeFile("a.log"), "INI one\nINF two\nINF three\n");
     EXPECT_EQ(session.FetchJobLog("empty", path), 0); // nothing new; the path is set all the same
     EXPECT_EQ(path, "empty.log");
     EXPECT_EQ(session.FetchJobLog("long", path), 0);
@@ -86,8 +72,8 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     std::string path;
     EXPECT_EQ(session.FetchJobLog("j", path), 0);
     EXPECT_FALSE(session.SessionExists());
-    EXPECT_EQ(Slurp("j.log").size(), 32000u); // whole chunks only
-    EXPECT_EQ(CountLogLines("j.log"), 63);    // 32000 / 511 rounded up: held next time
+    EXPECT_EQ(ReadWholeFile("j.log").size(), 32000u); // whole chunks only
+    EXPECT_EQ(CountLogLines("j.log"), 63);            // 32000 / 511 rounded up: held next time
     peer.Finish();
 
     ScriptPeer again;
@@ -96,7 +82,7 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     again.Expect(Glog("none", 0)).ReplyInt32(0);
     Connect(again);
     EXPECT_EQ(session.FetchJobLog("j", path), 1);
-    EXPECT_EQ(Slurp("j.log").size(), 72000u);
+    EXPECT_EQ(ReadWholeFile("j.log").size(), 72000u);
     EXPECT_EQ(session.FetchJobLog("none", path), 0);
     EXPECT_FALSE(QFile::exists("none.log")); // a count of 0 creates no file
     session.CloseSession();
@@ -155,7 +141,7 @@ TEST_F(Logs, HostileJobNamesWriteOnlyInsideTheCacheAndAreDeletedAtExit) {
     std::string path;
     for (const std::string& name : hostile) {
         EXPECT_EQ(session.FetchJobLog(name, path), 1) << name;
-        EXPECT_EQ(Slurp(path), "INF x\n") << name;
+        EXPECT_EQ(ReadWholeFile(path), "INF x\n") << name;
     }
     session.FetchServerLog(0x0A000001u, path);
     EXPECT_EQ(path, "10.0.0.1.log");

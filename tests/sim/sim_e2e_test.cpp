@@ -7,6 +7,7 @@
 #include "net/manager_session.h"
 #include "net/query_records.h"
 #include "net/requests.h"
+#include "support/files.h"
 #include "support/operator_client.h"
 #include "support/script_peer.h"
 #include "support/sim_process.h"
@@ -64,13 +65,6 @@ int32_t LinesHeld(const std::string& text) {
     return static_cast<int32_t>(counter.Reads());
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(SimEndToEnd, SecondClientIsReadOnlyWhileTheFirstIsConnected) {
     SimProcess sim({"--scenario", "demo"});
     ASSERT_TRUE(sim.Running());
@@ -114,7 +108,7 @@ TEST(SimEndToEnd, LoadMatchesTheGeneratedFarm) {
     Client client(sim.Port());
     ASSERT_EQ(client.loadResult, 1);
 
-    std::istringstream farm(ReadFile(describe));
+    std::istringstream farm(ReadWholeFile(describe));
     std::remove(describe.c_str());
     int servers = 0, jobs = 0;
     for (std::string line; std::getline(farm, line);) {
@@ -285,10 +279,10 @@ TEST(SimEndToEnd, CachedLogsGrowByExactlyTheNewLines) {
         ASSERT_EQ(c.loadResult, 1);
         std::string path;
         c.session.FetchJobLog("Intro_Flythrough", path);
-        const std::string first = ReadFile(path);
+        const std::string first = ReadWholeFile(path);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         EXPECT_EQ(c.session.FetchJobLog("Intro_Flythrough", path), 1);
-        const std::string second = ReadFile(path);
+        const std::string second = ReadWholeFile(path);
         EXPECT_GT(second.size(), first.size());
         EXPECT_EQ(second.substr(0, first.size()), first);
         // the whole log, asked for from scratch, begins with exactly what the cache holds
@@ -298,7 +292,8 @@ TEST(SimEndToEnd, CachedLogsGrowByExactlyTheNewLines) {
         const uint32_t server = c.model.Servers()[0].id;
         c.session.FetchServerLog(server, path);
         EXPECT_EQ(path, ServerLogFileName(server));
-        EXPECT_EQ(c.Log(BuildMLOG(server, 0)).substr(0, ReadFile(path).size()), ReadFile(path));
+        EXPECT_EQ(c.Log(BuildMLOG(server, 0)).substr(0, ReadWholeFile(path).size()),
+                  ReadWholeFile(path));
         c.session.DeleteCachedLogs();
     }
     QDir::setCurrent(previous);

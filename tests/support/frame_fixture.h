@@ -2,6 +2,7 @@
 // A main window in a working directory of its own, with its boxes answered by a test prompter.
 
 #include "app/main_frame.h"
+#include "support/files.h"
 #include "support/test_prompter.h"
 
 #include <QApplication>
@@ -11,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 class FrameFixture : public ::testing::Test {
   protected:
@@ -32,15 +31,12 @@ class FrameFixture : public ::testing::Test {
         return dir.path().toStdString() + "/" + QCoreApplication::applicationName().toStdString() +
                ".ini";
     }
-    void WriteIni(const std::string& text) {
-        std::ofstream out(IniPath(), std::ios::binary);
-        out << text;
-    }
-    std::string ReadIni() const {
-        std::ifstream in(IniPath(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+    void WriteIni(const std::string& text) { WriteWholeFile(IniPath(), text); }
+    std::string ReadIni() const { return ReadWholeFile(IniPath()); }
+    // A settings file that connects at start to the manager on 127.0.0.1 at `port`.
+    void WriteIniFor(uint16_t port, const std::string& extra = "") {
+        WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
+                 std::to_string(port) + "\n" + extra);
     }
     // Creates and shows the window, then runs the posted start-up commands.
     void Open() {

@@ -1,11 +1,11 @@
 #include "sim_process.h"
 
+#include "files.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -68,8 +68,5 @@ SimProcess::~SimProcess() {
 }
 
 std::string SimProcess::Errors() const {
-    std::ifstream in(errorFile_);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ReadWholeFile(errorFile_);
 }
