@@ -33,17 +33,11 @@ DetailRows LogRows() {
     return rows;
 }
 
+// What a fill does with its rows: empty the list, add them in one batch.
 void Show(CTabCtrlView& view, const DetailRows& rows) {
     view.RemoveAllRows();
     view.List()->Rows()->BeginBatch();
-    int position = 0;
-    for (const DetailRow& r : rows) {
-        if (r.heading) {
-            view.AddHeaderRow(position++, r.label);
-        } else {
-            view.AddPropertyRow(position++, r.label, r.value);
-        }
-    }
+    view.AddRows(rows);
     view.List()->Rows()->EndBatch();
 }
 

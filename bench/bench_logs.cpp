@@ -73,13 +73,7 @@ int main(int argc, char** argv) {
     const double shown = MedianTime(kRounds, [&] {
         view.RemoveAllRows();
         view.List()->Rows()->BeginBatch();
-        int position = 0;
-        DetailRow row;
-        ReadLogLines(path, [&](std::string_view line) {
-            if (JobLogRowInto(line, row)) {
-                view.AddPropertyRow(position++, row.label, row.value);
-            }
-        });
+        view.ShowLog(path, JobLogRowInto); // the log tab's own path
         view.List()->Rows()->EndBatch();
         view.List()->scrollToBottom();
         rows = view.RowCount();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CMainFrame;
 class CPropertyListCtrl;
@@ -39,6 +40,10 @@ class CTabCtrlView : public QWidget {
     void AddUnsignedRow(int position, const std::string& label, uint32_t value);
     void AddFloatRow(int position, const std::string& label, float value);
     void RemoveAllRows();
+    // A fill's rows, at positions from 0.
+    void AddRows(const std::vector<DetailRow>& rows);
+    // A log's rows from its cache file, or "Not Available" when there is no file.
+    void ShowLog(const std::string& path, bool (*row)(std::string_view line, DetailRow& out));
     int RowCount() const;
     // The two texts of a row as shown, the label with its indent.
     std::string RowProperty(int row) const;
@@ -52,14 +57,11 @@ class CTabCtrlView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void AddRows(const std::vector<DetailRow>& rows);
     // false when the fill must stop at once: the query lost the connection
     bool Fill(int tab);
     bool FillJob(int tab);
     bool FillServer(int tab);
     bool FillManager(int tab);
-    // A log's rows from its cache file, or "Not Available" when there is no file.
-    void ShowLog(const std::string& path, bool (*row)(std::string_view line, DetailRow& out));
 
     CMainFrame* frame_ = nullptr;
     QTabBar* tabs_;
