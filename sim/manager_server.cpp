@@ -368,7 +368,7 @@ void ManagerServer::Parse(Client& client) {
             return;
         }
         ++tcpRequests_;
-        if (!Handle(client, p, static_cast<size_t>(size))) {
+        if (!Handle(client, p)) {
             Drop(client, "malformed " + code + " request");
             return;
         }
@@ -398,7 +398,7 @@ ManagerInfo ManagerServer::ManagerStatus() const {
     return info;
 }
 
-bool ManagerServer::Handle(Client& client, const uint8_t* p, size_t size) {
+bool ManagerServer::Handle(Client& client, const uint8_t* p) {
     const std::string code(reinterpret_cast<const char*>(p), 4);
     std::string_view name;
     auto control = [&](bool done) { Reply(client, code.c_str(), Int32Bytes(done ? 1 : 0)); };
@@ -481,7 +481,6 @@ bool ManagerServer::Handle(Client& client, const uint8_t* p, size_t size) {
         Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 1 : 0));
         client.chgoPending = n;
     }
-    (void)size;
     return true;
 }
 

@@ -66,8 +66,8 @@ class ManagerServer {
     void ReadFrom(Client& client);
     void WriteTo(Client& client);
     void Parse(Client& client);
-    // Handles one whole request; false = malformed, the connection is closed.
-    bool Handle(Client& client, const uint8_t* request, size_t size);
+    // Handles one whole request of its code's size; false = malformed, the connection closes.
+    bool Handle(Client& client, const uint8_t* request);
     void Reply(Client& client, const char* code, std::vector<uint8_t> bytes);
     void Drop(Client& client, const std::string& why);
     ManagerInfo ManagerStatus() const;

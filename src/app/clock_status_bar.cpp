@@ -54,12 +54,12 @@ void CClockStatusBar::Start(std::string_view text) {
         bar_->setObjectName(QString("progress%1").arg(ids::kProgressBar));
         bar_->setTextVisible(false);
     }
-    progress_ = bar_;
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    progress_->setGeometry(width + 10, 0, std::max(1, message_->width() - width - 10),
-                           message_->height());
-    progress_->show();
+    loading_ = true;
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    bar_->setGeometry(width + 10, 0, std::max(1, message_->width() - width - 10),
+                      message_->height());
+    bar_->show();
     sinceRepaint_.invalidate();
     message_->setEnabled(true);
     SetText(text);
@@ -71,27 +71,27 @@ void CClockStatusBar::SetText(std::string_view text) {
 }
 
 void CClockStatusBar::SetRange(uint16_t upper) {
-    if (progress_ != nullptr) {
-        progress_->setRange(0, upper);
+    if (loading_) {
+        bar_->setRange(0, upper);
     }
 }
 
 void CClockStatusBar::SetPosition(int position) {
-    if (progress_ == nullptr || position == progress_->value()) {
+    if (!loading_ || position == bar_->value()) {
         return;
     }
     if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs &&
-        position < progress_->maximum()) {
+        position < bar_->maximum()) {
         return;
     }
-    progress_->setValue(position); // QProgressBar repaints at once when the bar moves
+    bar_->setValue(position); // QProgressBar repaints at once when the bar moves
     sinceRepaint_.restart();
 }
 
 void CClockStatusBar::Done(std::string_view idleText) {
-    if (progress_ != nullptr) {
-        progress_->hide();
+    if (loading_) {
+        bar_->hide();
     }
-    progress_ = nullptr;
+    loading_ = false;
     SetText(idleText);
 }

@@ -23,7 +23,7 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     QLabel* MessagePane() { return message_; }
     QLabel* ClockPane() { return clock_; }
     // The progress bar while a load runs, else null.
-    QProgressBar* Progress() { return progress_; }
+    QProgressBar* Progress() { return loading_ ? bar_ : nullptr; }
     bool ClockShowsTime() const { return clockMode_ != 0; }
     void UpdateClock();
     WindowTimers& Timers() { return timers_; }
@@ -41,8 +41,8 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
   private:
     QLabel* message_;
     QLabel* clock_;
-    QProgressBar* bar_ = nullptr;      // made at the first load, then reused
-    QProgressBar* progress_ = nullptr; // the bar while a load runs, else null
+    QProgressBar* bar_ = nullptr; // made at the first load, then reused
+    bool loading_ = false;        // between Start and Done
     // The bar is repainted at most this often: a load over loopback ends before the eye sees
     // a frame, and a thousand synchronous repaints would cost more than the load itself.
     static constexpr int kRepaintMs = 40;

@@ -382,12 +382,10 @@ void CMainFrame::OnRefresh() {
         selected.parent().isValid() ? tree_->Items()->RawText(selected.parent()) : std::string();
 
     std::vector<std::string> expanded;
-    bool someExpanded = false;
     if (tree_->Items()->ItemCount() >= 2) {
         for (int j = 0; j < tree_->Items()->JobCount(); ++j) {
             if (tree_->isExpanded(tree_->Items()->JobIndex(j))) {
                 expanded.push_back(tree_->Items()->JobItem(j).name);
-                someExpanded = true;
             }
         }
     }
@@ -397,7 +395,7 @@ void CMainFrame::OnRefresh() {
     SetWaitCursor(false);
 
     QueueTreeModel* items = tree_->Items();
-    if (someExpanded) {
+    if (!expanded.empty()) { // with no job expanded, the rebuild's expansion stands
         for (int j = 0; j < items->JobCount(); ++j) {
             const bool open = std::find(expanded.begin(), expanded.end(), items->JobItem(j).name) !=
                               expanded.end();
@@ -583,12 +581,13 @@ void CMainFrame::UpdateCommandUI() {
         return;
     }
     const bool hasItems = tree_->Items()->ItemCount() > 0;
+    const bool canActivate = CanActivateDeactivate();
     // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
         {ids::kConnect, session_.ConnectEnabled()},
         {ids::kDelete, CanDelete()},
         {ids::kProperties, CanShowProperties()},
-        {ids::kDeactivate, CanActivateDeactivate()},
+        {ids::kDeactivate, canActivate},
         {ids::kRefresh, selectedItemKind_ != -1},
         {ids::kExpandAll, hasItems},
         {ids::kCollapseAll, hasItems},
@@ -598,7 +597,7 @@ void CMainFrame::UpdateCommandUI() {
     for (const auto& [id, enabled] : rules) {
         Action(id)->setEnabled(enabled);
     }
-    toolActivate_->setEnabled(CanActivateDeactivate());
+    toolActivate_->setEnabled(canActivate);
 }
 
 // --- reactions --------------------------------------------------------------------------

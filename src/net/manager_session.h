@@ -82,7 +82,6 @@ class ManagerSession {
     bool Send(const void* data, int length, float timeout = 5.0f);
     bool Receive(void* data, int length, float timeout = 5.0f);
 
-    QueueModel& Model() { return model_; }
     const ConnectionInfo& Connection() const { return connection_; }
 
   private:
