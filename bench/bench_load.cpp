@@ -3,7 +3,7 @@
 // at-a-time protocol and the model cost on top of moving the bytes.
 
 #include "net/manager_session.h"
-#include "net/requests.h"
+#include "proto/requests.h"
 #include "support/farm_bytes.h"
 #include "support/script_peer.h"
 #include "timing.h"

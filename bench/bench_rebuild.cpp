@@ -3,7 +3,7 @@
 
 #include "app/main_frame.h"
 #include "app/manager_tool_bar.h"
-#include "net/requests.h"
+#include "proto/requests.h"
 #include "support/farm_bytes.h"
 #include "support/script_peer.h"
 #include "support/test_prompter.h"

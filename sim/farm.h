@@ -6,8 +6,8 @@
 //
 // No sockets here: the manager loop asks the farm for answers and tells it the time.
 
-#include "net/query_records.h"
-#include "net/records.h"
+#include "proto/query_records.h"
+#include "proto/records.h"
 
 #include <cstdint>
 #include <random>

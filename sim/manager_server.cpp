@@ -1,7 +1,7 @@
 #include "manager_server.h"
 
-#include "net/log_lines.h"
-#include "net/requests.h"
+#include "proto/log_lines.h"
+#include "proto/requests.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // The details list's value formats. Plain functions: the tabs compute their rows with them and
 // the tests check them directly.
 
-#include "net/records.h"
+#include "proto/records.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // What each details tab shows, computed from records: rows in, rows out. The view adds the
 // rows to its list; it makes the queries these functions are given the answers of.
 
-#include "net/query_records.h"
 #include "net/queue_model.h"
+#include "proto/query_records.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "log_cache.h"
 
-#include "log_lines.h"
+#include "proto/log_lines.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "log_cache.h"
 #include "manager_session.h"
-#include "requests.h"
+#include "proto/requests.h"
 
 #include <algorithm>
 #include <cstdio>

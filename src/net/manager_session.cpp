@@ -1,6 +1,6 @@
 #include "manager_session.h"
 
-#include "requests.h"
+#include "proto/requests.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // SessionExists() before it touches the session, the model or the windows again.
 
 #include "platform/zedoz/zedoz.h"
-#include "query_records.h"
+#include "proto/query_records.h"
 #include "queue_model.h"
 #include "session_window.h"
 

@@ -1,7 +1,7 @@
 // The on-demand queries of ManagerSession: one request, one reply, time-out 5 each.
 
 #include "manager_session.h"
-#include "requests.h"
+#include "proto/requests.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // entries. All or nothing: any failure leaves the model empty.
 
 #include "manager_session.h"
-#include "requests.h"
+#include "proto/requests.h"
 
 #include <vector>
 

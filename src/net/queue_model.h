@@ -8,7 +8,7 @@
 // until the next change of the table they index.
 
 #include "id_index.h"
-#include "records.h"
+#include "proto/records.h"
 
 #include <span>
 #include <string>

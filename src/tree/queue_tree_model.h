@@ -6,7 +6,7 @@
 // Every item has a handle, unique until the next Clear(); the queue model keeps the handles of
 // its jobs' and entries' items.
 
-#include "net/records.h"
+#include "proto/records.h"
 
 #include <QAbstractItemModel>
 #include <QPixmap>

@@ -4,7 +4,7 @@
 
 #include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
-#include "net/requests.h"
+#include "proto/requests.h"
 #include "res/resource_ids.h"
 #include "support/farm_bytes.h"
 #include "support/frame_fixture.h"

@@ -13,7 +13,7 @@
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
 
-#include "net/requests.h"
+#include "proto/requests.h"
 
 #include <QAbstractItemView>
 #include <QAction>

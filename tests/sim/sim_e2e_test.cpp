@@ -3,10 +3,10 @@
 // control request, and a bad client that is dropped alone.
 
 #include "net/log_cache.h"
-#include "net/log_lines.h"
 #include "net/manager_session.h"
-#include "net/query_records.h"
-#include "net/requests.h"
+#include "proto/log_lines.h"
+#include "proto/query_records.h"
+#include "proto/requests.h"
 #include "support/files.h"
 #include "support/operator_client.h"
 #include "support/script_peer.h"

@@ -1,6 +1,6 @@
 #include "farm_bytes.h"
 
-#include "net/requests.h"
+#include "proto/requests.h"
 
 #include <algorithm>
 #include <cstring>

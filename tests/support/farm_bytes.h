@@ -1,7 +1,7 @@
 #pragma once
 // Records and whole LIST/LJOB replies for protocol tests and benchmarks.
 
-#include "net/records.h"
+#include "proto/records.h"
 #include "script_peer.h"
 
 #include <string>

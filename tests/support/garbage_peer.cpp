@@ -1,8 +1,8 @@
 #include "garbage_peer.h"
 
-#include "net/query_records.h"
-#include "net/records.h"
-#include "net/requests.h"
+#include "proto/query_records.h"
+#include "proto/records.h"
+#include "proto/requests.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // A session wired to a recording window, with the tree rebuild running the real LoadQueue.
 
 #include "net/manager_session.h"
-#include "net/requests.h"
+#include "proto/requests.h"
 #include "support/farm_bytes.h"
 #include "support/recording_window.h"
 #include "support/script_peer.h"

@@ -3,7 +3,7 @@
 // weekly schedule, and the system information of a server machine or of the manager's.
 // Layouts pinned like those of records.h; the same rules for untrusted text apply.
 
-#include "records.h"
+#include "proto/records.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Every request against its documented layout, byte for byte: code, NUL, fields at their
 // offsets, and zero everywhere else.
 
-#include "net/query_records.h"
-#include "net/requests.h"
+#include "proto/query_records.h"
+#include "proto/requests.h"
 #include "support/script_peer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "proto/records.h"
 
 #include <cstring>
 

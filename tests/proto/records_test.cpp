@@ -1,6 +1,6 @@
 // Bounded reading of the text the manager puts in its records.
 
-#include "net/records.h"
+#include "proto/records.h"
 #include "support/farm_bytes.h"
 
 #include <gtest/gtest.h>

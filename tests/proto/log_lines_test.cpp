@@ -1,6 +1,6 @@
 // Lines held: the counting rule both ends of a log transfer share.
 
-#include "net/log_lines.h"
+#include "proto/log_lines.h"
 
 #include <gtest/gtest.h>
 

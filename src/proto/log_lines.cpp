@@ -1,4 +1,4 @@
-#include "log_lines.h"
+#include "proto/log_lines.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "requests.h"
+#include "proto/requests.h"
 
-#include "query_records.h"
-#include "records.h"
+#include "proto/query_records.h"
+#include "proto/records.h"
 
 #include <cstring>
 #include <type_traits>
