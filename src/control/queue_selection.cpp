@@ -1,0 +1,1 @@
+#include "control/queue_selection.h"

@@ -1,0 +1,1 @@
+#include "control/schedule_grid.h"
