@@ -104,9 +104,7 @@ bool CMainFrame::Create() {
 }
 
 void CMainFrame::PreCreateWindow() {
-    ReadPreCreateSettings(settingsPath_, settings_);
-    toolBarShown_ = settings_.toolBar;
-    statusBarShown_ = settings_.statusBar;
+    ReadSettings(settingsPath_, SettingsPhase::PreCreate, settings_);
     activityMonitorOn_ = false;
     session_.SetManagerPort(settings_.managerPort);
 }
@@ -207,7 +205,7 @@ bool CMainFrame::OnCreateClient() {
         OnManagerTextChanged(text);
     };
 
-    ReadClientSettings(settingsPath_, settings_);
+    ReadSettings(settingsPath_, SettingsPhase::Client, settings_);
     for (const std::string& name : settings_.managers) {
         toolBar_->ManagerBox()->addItem(FromBytes(name));
     }
@@ -245,10 +243,10 @@ bool CMainFrame::OnCreateClient() {
         details_->Tabs()->insertTab(i, QString());
     }
 
-    if (settings_.autoRefresh) {
-        timers_.SetTimer(ids::kAutoRefreshTimer, settings_.refreshRate * 60000);
+    if (settings_.preferences.autoRefresh) {
+        timers_.SetTimer(ids::kAutoRefreshTimer, settings_.preferences.refreshRate * 60000);
     }
-    if (settings_.autoConnect && session_.ConnectEnabled()) {
+    if (settings_.preferences.autoConnect && session_.ConnectEnabled()) {
         QMetaObject::invokeMethod(
             this, [this] { OnPrivateCommand(ids::kAutoConnect); }, Qt::QueuedConnection);
     }
@@ -256,16 +254,17 @@ bool CMainFrame::OnCreateClient() {
 }
 
 void CMainFrame::OnCreate() {
-    Action(ids::kStatusBar)->setChecked(statusBarShown_);
-    statusBar_->setVisible(statusBarShown_);
-    Action(ids::kToolBar)->setChecked(toolBarShown_);
-    toolBar_->setVisible(toolBarShown_);
+    Action(ids::kStatusBar)->setChecked(settings_.statusBar);
+    statusBar_->setVisible(settings_.statusBar);
+    Action(ids::kToolBar)->setChecked(settings_.toolBar);
+    toolBar_->setVisible(settings_.toolBar);
     Action(ids::kActivityMonitor)->setChecked(activityMonitorOn_);
     statusBar_->Timers().SetTimer(ids::kClockTimer, 1000);
 }
 
 void CMainFrame::ActivateFrame() {
-    const StoredPlacement p = ReadPlacement(settingsPath_);
+    ReadSettings(settingsPath_, SettingsPhase::Placement, settings_);
+    const WindowPlacement& p = settings_.placement;
     if (!p.present) {
         // the system's default placement: a window of a useful size where the desktop puts it
         resize(960, 640);
@@ -449,15 +448,15 @@ void CMainFrame::OnCollapseAll() {
 }
 
 void CMainFrame::OnToggleToolBar() {
-    toolBarShown_ = !toolBarShown_;
-    Action(ids::kToolBar)->setChecked(toolBarShown_);
-    toolBar_->setVisible(toolBarShown_);
+    settings_.toolBar = !settings_.toolBar;
+    Action(ids::kToolBar)->setChecked(settings_.toolBar);
+    toolBar_->setVisible(settings_.toolBar);
 }
 
 void CMainFrame::OnToggleStatusBar() {
-    statusBarShown_ = !statusBarShown_;
-    Action(ids::kStatusBar)->setChecked(statusBarShown_);
-    statusBar_->setVisible(statusBarShown_);
+    settings_.statusBar = !settings_.statusBar;
+    Action(ids::kStatusBar)->setChecked(settings_.statusBar);
+    statusBar_->setVisible(settings_.statusBar);
 }
 
 void CMainFrame::RebuildQueueTree() {
@@ -651,8 +650,8 @@ void CMainFrame::OnTimer(int id) {
     if (postDeletionRefresh_) {
         postDeletionRefresh_ = false;
         timers_.KillTimer(ids::kAutoRefreshTimer);
-        if (settings_.autoRefresh) {
-            timers_.SetTimer(ids::kAutoRefreshTimer, settings_.refreshRate * 60000);
+        if (settings_.preferences.autoRefresh) {
+            timers_.SetTimer(ids::kAutoRefreshTimer, settings_.preferences.refreshRate * 60000);
         }
     }
     if (session_.Connected() && session_.SessionExists() && !actionInProgress_) {
@@ -723,29 +722,24 @@ void CMainFrame::OnDestroy() {
     destroyed_ = true;
     details_->SetListCreated(false);
 
-    ExitState s;
+    ShowState show = ShowState::Normal;
+    bool restoreToMaximized = false;
     if (isMinimized()) {
-        s.show = ShowState::Minimized;
-        s.restoreToMaximized = (windowState() & Qt::WindowMaximized) != 0;
+        show = ShowState::Minimized;
+        restoreToMaximized = (windowState() & Qt::WindowMaximized) != 0;
     } else if (isMaximized()) {
-        s.show = ShowState::Maximized;
+        show = ShowState::Maximized;
     }
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    s.normal = WindowRect{normal.left(), normal.top(), normal.left() + normal.width(),
-                          normal.top() + normal.height()};
-    s.toolBar = toolBarShown_;
-    s.statusBar = statusBarShown_;
-    s.splitWidth = splitter_->sizes().value(0);
-    s.dropBefore = settings_.dropBefore;
-    s.autoConnect = settings_.autoConnect;
-    s.autoRefresh = settings_.autoRefresh;
-    s.confirmActivation = settings_.confirmActivation;
-    s.confirmDeletion = settings_.confirmDeletion;
-    s.refreshRate = settings_.refreshRate;
-    s.managers = toolBar_->ManagerList();
-    s.lastConnected = session_.LastConnectedName();
-    s.managerPort = session_.ManagerPort();
-    SaveSettings(settingsPath_, s);
+    settings_.placement =
+        PlacementAtExit(show, restoreToMaximized,
+                        WindowRect{normal.left(), normal.top(), normal.left() + normal.width(),
+                                   normal.top() + normal.height()});
+    settings_.splitWidth = splitter_->sizes().value(0);
+    settings_.managers = toolBar_->ManagerList();
+    settings_.lastConnection = session_.LastConnectedName();
+    settings_.managerPort = session_.ManagerPort();
+    SaveSettings(settingsPath_, settings_);
 
     tree_->DeleteAllItems();
     selectedItemKind_ = -1;

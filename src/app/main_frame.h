@@ -68,10 +68,11 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     WindowTimers& Timers() { return timers_; }
     QAction* Action(int id) const;
     const std::string& SettingsPath() const { return settingsPath_; }
-    const FrameSettings& Settings() const { return settings_; }
+    const Settings& StoredSettings() const { return settings_; }
+    const Preferences& Prefs() const { return settings_.preferences; }
     int SelectedItemKind() const { return selectedItemKind_; }
-    bool ToolBarShown() const { return toolBarShown_; }
-    bool StatusBarShown() const { return statusBarShown_; }
+    bool ToolBarShown() const { return settings_.toolBar; }
+    bool StatusBarShown() const { return settings_.statusBar; }
     bool ActionInProgress() const { return actionInProgress_; }
     // Set around deletions and drags: the auto-refresh timer skips its ticks meanwhile.
     void SetActionInProgress(bool on) { actionInProgress_ = on; }
@@ -118,10 +119,9 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     void SelectedJobAndEntry(int& job, int& entry) const;
 
     std::string settingsPath_;
-    FrameSettings settings_;
+    // what the settings file holds, kept up to date where the window is its only owner
+    Settings settings_;
     int selectedItemKind_ = -1;
-    bool toolBarShown_ = true;
-    bool statusBarShown_ = true;
     bool actionInProgress_ = false;
     bool activityMonitorOn_ = false;
     bool refreshing_ = false;

@@ -10,32 +10,159 @@
 
 namespace {
 
-std::string Read(const SettingKey& k, const std::string& path) {
-    return GetPrivateProfileString(k.section, k.key, "", k.buffer, path);
-}
+enum class Type { YesNo, Number, Rect, Text, Choice, NameList };
 
-void Write(const SettingKey& k, std::string_view value, const std::string& path) {
-    WritePrivateProfileString(k.section, k.key, value, path);
-}
+// One key of the file. `missing` is what the reader passes as the default, so it is also what
+// a missing key reads as; `read` turns the text into the value, `write` the value into text.
+struct Setting {
+    const char* section;
+    const char* key;
+    Type type;
+    size_t buffer;
+    const char* missing;
+    SettingsPhase phase;
+    void (*read)(Settings& s, std::string_view text);
+    std::string (*write)(const Settings& s);
+};
 
-const char* YesNo(bool on) {
+constexpr SettingsPhase kNeverRead = static_cast<SettingsPhase>(-1);
+
+std::string YesNo(bool on) {
     return on ? "YES" : "NO";
 }
 
-std::string Upper(std::string_view v) {
-    std::string out(v);
-    std::transform(out.begin(), out.end(), out.begin(), AsciiUpper);
-    return out;
+// The manager list: keys "Manager1" up to this, read until the first empty one.
+constexpr int kMaxManagers = 64;
+
+// Every key, in the order SaveSettings (and the report command) write them.
+const Setting kSettings[] = {
+    {"Vantar", "Version", Type::Number, 0, "", kNeverRead, nullptr,
+     [](const Settings&) { return std::string("250"); }},
+    {"Defaults", "Rect", Type::Rect, 80, "", SettingsPhase::Placement,
+     [](Settings& s, std::string_view v) {
+         s.placement.present = !v.empty();
+         s.placement.rect = ParseRect(v);
+     },
+     [](const Settings& s) { return FormatRect(s.placement.rect); }},
+    {"Defaults", "Tool Bar", Type::YesNo, 10, "", SettingsPhase::PreCreate,
+     [](Settings& s, std::string_view v) { s.toolBar = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.toolBar); }},
+    {"Defaults", "Status Bar", Type::YesNo, 10, "", SettingsPhase::PreCreate,
+     [](Settings& s, std::string_view v) { s.statusBar = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.statusBar); }},
+    // 0 and a value without digits alike mean "not set"
+    {"Defaults", "Split Bar", Type::Number, 10, "", SettingsPhase::PreCreate,
+     [](Settings& s, std::string_view v) {
+         const int width = ProfileAtoi(v);
+         s.splitWidth = width == 0 ? 240 : width;
+     },
+     [](const Settings& s) { return std::to_string(s.splitWidth); }},
+    // only meaningful with a "Rect"; without one the window takes the system's placement
+    {"Defaults", "Minimize", Type::YesNo, 80, "", SettingsPhase::Placement,
+     [](Settings& s, std::string_view v) {
+         s.placement.minimize = s.placement.present && ProfileYes(v);
+     },
+     [](const Settings& s) { return YesNo(s.placement.minimize); }},
+    {"Defaults", "Maximize", Type::YesNo, 80, "", SettingsPhase::Placement,
+     [](Settings& s, std::string_view v) {
+         s.placement.maximize = s.placement.present && ProfileYes(v);
+     },
+     [](const Settings& s) { return YesNo(s.placement.maximize); }},
+    {"Defaults", "Target Position", Type::Choice, 10, "", SettingsPhase::PreCreate,
+     [](Settings& s, std::string_view v) {
+         s.preferences.drop =
+             StartsWithNoCase(v, "BEFORE") ? DropPosition::Before : DropPosition::After;
+     },
+     [](const Settings& s) {
+         return std::string(s.preferences.drop == DropPosition::Before ? "BEFORE" : "AFTER");
+     }},
+    {"Defaults", "Auto Connect", Type::YesNo, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.autoConnect = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.autoConnect); }},
+    {"Defaults", "Auto Refresh", Type::YesNo, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.autoRefresh = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.autoRefresh); }},
+    {"Defaults", "Confirm Activation", Type::YesNo, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.confirmActivation = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.confirmActivation); }},
+    {"Defaults", "Confirm Deletion", Type::YesNo, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.confirmDeletion = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.confirmDeletion); }},
+    {"Defaults", "Refresh Rate", Type::Number, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         s.preferences.refreshRate = std::clamp(ProfileAtoi(v), 1, 30);
+     },
+     [](const Settings& s) { return std::to_string(s.preferences.refreshRate); }},
+    // "Manager1", "Manager2", ...: walked by the readers and SaveSettings themselves
+    {"Manager List", "Manager%d", Type::NameList, 257, "", SettingsPhase::Client, nullptr, nullptr},
+    {"Manager List", "Last Connection", Type::Text, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.lastConnection = std::string(v); },
+     [](const Settings& s) { return s.lastConnection; }},
+    // kept as 16 bits: a larger number reads as its low 16 bits
+    {"Connection", "Manager Port", Type::Number, 10, "", SettingsPhase::PreCreate,
+     [](Settings& s, std::string_view v) {
+         s.managerPort = v.empty() ? 1710 : static_cast<uint16_t>(ProfileAtoi(v));
+     },
+     [](const Settings& s) { return std::to_string(static_cast<unsigned>(s.managerPort)); }},
+
+    // The report command's own section. Its reader supplies "NO" for a missing "Use Quotes",
+    // so only a present, empty value turns quoting on without saying YES.
+    {"Report Generation", "Header Type", Type::Number, 257, "0", SettingsPhase::Report,
+     [](Settings& s, std::string_view v) { s.report.headerType = ProfileAtoi(v); },
+     [](const Settings& s) { return std::to_string(s.report.headerType); }},
+    {"Report Generation", "Delimiter", Type::Number, 257, "0", SettingsPhase::Report,
+     [](Settings& s, std::string_view v) { s.report.delimiter = ProfileAtoi(v); },
+     [](const Settings& s) { return std::to_string(s.report.delimiter); }},
+    {"Report Generation", "Default path", Type::Text, 257, "", SettingsPhase::Report,
+     [](Settings& s, std::string_view v) { s.report.defaultPath = std::string(v); },
+     [](const Settings& s) { return s.report.defaultPath; }},
+    {"Report Generation", "Use Quotes", Type::YesNo, 257, "NO", SettingsPhase::Report,
+     [](Settings& s, std::string_view v) { s.report.useQuotes = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.report.useQuotes); }},
+};
+
+std::string ManagerKey(int n) {
+    return "Manager" + std::to_string(n);
+}
+
+void ReadManagerList(const Setting& k, const std::string& path, Settings& s) {
+    s.managers.clear();
+    for (int n = 1; n <= kMaxManagers; ++n) {
+        const std::string name =
+            GetPrivateProfileString(k.section, ManagerKey(n), k.missing, k.buffer, path);
+        if (name.empty()) {
+            break;
+        }
+        // the box's own look-up: an entry that begins with the name, in any case
+        const bool known =
+            std::any_of(s.managers.begin(), s.managers.end(),
+                        [&](const std::string& e) { return StartsWithNoCase(e, name); });
+        if (!known) {
+            InsertManagerSorted(s.managers, name);
+        }
+    }
+}
+
+void WriteManagerList(const Setting& k, const std::string& path, const Settings& s) {
+    // keys numbered above what is written now stay in the file as they were
+    for (size_t i = 0; i < s.managers.size() && !s.managers[i].empty(); ++i) {
+        WritePrivateProfileString(k.section, ManagerKey(static_cast<int>(i) + 1), s.managers[i],
+                                  path);
+    }
+}
+
+void Write(const Setting& k, const std::string& path, const Settings& s) {
+    if (k.type == Type::NameList) {
+        WriteManagerList(k, path, s);
+    } else {
+        WritePrivateProfileString(k.section, k.key, k.write(s), path);
+    }
 }
 
 } // namespace
 
 bool ProfileYes(std::string_view value) {
-    if (value.empty()) {
-        return true;
-    }
-    const std::string up = Upper(value);
-    return up.rfind("ON", 0) == 0 || up.rfind("YES", 0) == 0;
+    return value.empty() || StartsWithNoCase(value, "ON") || StartsWithNoCase(value, "YES");
 }
 
 int ProfileAtoi(std::string_view value) {
@@ -79,95 +206,60 @@ void InsertManagerSorted(std::vector<std::string>& list, const std::string& name
     list.insert(std::upper_bound(list.begin(), list.end(), name, ManagerNameBefore), name);
 }
 
-void ReadPreCreateSettings(const std::string& path, FrameSettings& s) {
-    using namespace settings;
-    s.dropBefore = Upper(Read(kTargetPosition, path)).rfind("BEFORE", 0) == 0;
-    s.toolBar = ProfileYes(Read(kToolBar, path));
-    s.statusBar = ProfileYes(Read(kStatusBar, path));
-    const int split = ProfileAtoi(Read(kSplitBar, path));
-    s.splitWidth = split == 0 ? 240 : split;
-    const std::string port = Read(kManagerPort, path);
-    s.managerPort = port.empty() ? 1710 : static_cast<uint16_t>(ProfileAtoi(port));
-}
-
-void ReadClientSettings(const std::string& path, FrameSettings& s) {
-    using namespace settings;
-    s.managers.clear();
-    for (int n = 1; n <= kMaxManagers; ++n) {
-        const std::string key = "Manager" + std::to_string(n);
-        const std::string name =
-            GetPrivateProfileString(kManagerSection, key, "", kManagerBuffer, path);
-        if (name.empty()) {
-            break;
+void ReadSettings(const std::string& path, SettingsPhase phase, Settings& s) {
+    for (const Setting& k : kSettings) {
+        if (k.phase != phase) {
+            continue;
         }
-        // the box's own look-up: an entry that begins with the name, in any case
-        const bool known =
-            std::any_of(s.managers.begin(), s.managers.end(),
-                        [&](const std::string& e) { return StartsWithNoCase(e, name); });
-        if (!known) {
-            InsertManagerSorted(s.managers, name);
+        if (k.type == Type::NameList) {
+            ReadManagerList(k, path, s);
+        } else {
+            k.read(s, GetPrivateProfileString(k.section, k.key, k.missing, k.buffer, path));
         }
     }
-    s.lastConnection = Read(kLastConnection, path);
-    s.autoConnect = ProfileYes(Read(kAutoConnect, path));
-    s.autoRefresh = ProfileYes(Read(kAutoRefresh, path));
-    s.confirmActivation = ProfileYes(Read(kConfirmActivation, path));
-    s.confirmDeletion = ProfileYes(Read(kConfirmDeletion, path));
-    s.refreshRate = std::clamp(ProfileAtoi(Read(kRefreshRate, path)), 1, 30);
 }
 
-StoredPlacement ReadPlacement(const std::string& path) {
-    using namespace settings;
-    StoredPlacement p;
-    const std::string rect = Read(kRect, path);
-    if (rect.empty()) {
-        return p;
+Settings ReadAllSettings(const std::string& path) {
+    Settings s;
+    for (SettingsPhase phase : {SettingsPhase::PreCreate, SettingsPhase::Client,
+                                SettingsPhase::Placement, SettingsPhase::Report}) {
+        ReadSettings(path, phase, s);
     }
+    return s;
+}
+
+WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const WindowRect& normal) {
+    WindowPlacement p;
     p.present = true;
-    p.rect = ParseRect(rect);
-    p.minimize = ProfileYes(Read(kMinimize, path));
-    p.maximize = ProfileYes(Read(kMaximize, path));
+    p.rect = normal;
+    p.maximize =
+        show == ShowState::Maximized || (show == ShowState::Minimized && restoreToMaximized);
+    p.minimize = show == ShowState::Minimized;
     return p;
 }
 
-void SaveSettings(const std::string& path, const ExitState& s) {
-    using namespace settings;
-    Write(kVersion, "250", path);
-    bool minimize = false;
-    bool maximize = false;
-    switch (s.show) {
-    case ShowState::Normal:
-    case ShowState::Other:
-        break;
-    case ShowState::Maximized:
-        maximize = true;
-        break;
-    case ShowState::Minimized:
-        minimize = true;
-        maximize = s.restoreToMaximized;
-        break;
-    }
-    Write(kRect, FormatRect(s.normal), path);
-    Write(kToolBar, YesNo(s.toolBar), path);
-    Write(kStatusBar, YesNo(s.statusBar), path);
-    Write(kSplitBar, std::to_string(s.splitWidth), path);
-    Write(kMinimize, YesNo(minimize), path);
-    Write(kMaximize, YesNo(maximize), path);
-    Write(kTargetPosition, s.dropBefore ? "BEFORE" : "AFTER", path);
-    Write(kAutoConnect, YesNo(s.autoConnect), path);
-    Write(kAutoRefresh, YesNo(s.autoRefresh), path);
-    Write(kConfirmActivation, YesNo(s.confirmActivation), path);
-    Write(kConfirmDeletion, YesNo(s.confirmDeletion), path);
-    Write(kRefreshRate, std::to_string(s.refreshRate), path);
-    for (size_t i = 0; i < s.managers.size(); ++i) {
-        if (s.managers[i].empty()) {
-            break;
+void SaveSettings(const std::string& path, const Settings& s) {
+    for (const Setting& k : kSettings) {
+        if (k.phase != SettingsPhase::Report) {
+            Write(k, path, s);
         }
-        WritePrivateProfileString(kManagerSection, "Manager" + std::to_string(i + 1), s.managers[i],
-                                  path);
     }
-    Write(kLastConnection, s.lastConnected, path);
-    Write(kManagerPort, std::to_string(static_cast<unsigned>(s.managerPort)), path);
+}
+
+ReportSettings ReadReportSettings(const std::string& path) {
+    Settings s;
+    ReadSettings(path, SettingsPhase::Report, s);
+    return s.report;
+}
+
+void SaveReportSettings(const std::string& path, const ReportSettings& r) {
+    Settings s;
+    s.report = r;
+    for (const Setting& k : kSettings) {
+        if (k.phase == SettingsPhase::Report) {
+            Write(k, path, s);
+        }
+    }
 }
 
 std::string SettingsFilePath(const std::string& workingDirectory, const std::string& executable) {

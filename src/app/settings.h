@@ -1,45 +1,19 @@
 #pragma once
-// The settings file: what the main window reads while it is created and shown, and what
-// SaveSettings writes back at exit. Plain functions over the profile layer, no widgets, so the
-// rules (yes/no, atoi, the fixed-column rectangle, buffer cuts, the 16-bit port, the manager
-// list) are tested directly.
+// The settings file: every key it holds, declared once in one table (settings.cpp) with its
+// section, its type, what a missing key reads as, when it is read and how its text becomes a
+// value. The main window reads its part while it is created and shown and writes it back at
+// exit; the report command reads and writes its own section each time it runs. Plain functions
+// over the profile layer, no widgets, so the rules are tested directly.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Each key is declared once with its section and the buffer it is read into.
-struct SettingKey {
-    const char* section;
-    const char* key;
-    size_t buffer;
-};
-
-namespace settings {
-inline constexpr SettingKey kVersion{"Vantar", "Version", 0};
-inline constexpr SettingKey kRect{"Defaults", "Rect", 80};
-inline constexpr SettingKey kMinimize{"Defaults", "Minimize", 80};
-inline constexpr SettingKey kMaximize{"Defaults", "Maximize", 80};
-inline constexpr SettingKey kToolBar{"Defaults", "Tool Bar", 10};
-inline constexpr SettingKey kStatusBar{"Defaults", "Status Bar", 10};
-inline constexpr SettingKey kSplitBar{"Defaults", "Split Bar", 10};
-inline constexpr SettingKey kTargetPosition{"Defaults", "Target Position", 10};
-inline constexpr SettingKey kAutoConnect{"Defaults", "Auto Connect", 257};
-inline constexpr SettingKey kAutoRefresh{"Defaults", "Auto Refresh", 257};
-inline constexpr SettingKey kConfirmActivation{"Defaults", "Confirm Activation", 257};
-inline constexpr SettingKey kConfirmDeletion{"Defaults", "Confirm Deletion", 257};
-inline constexpr SettingKey kRefreshRate{"Defaults", "Refresh Rate", 257};
-inline constexpr const char* kManagerSection = "Manager List";
-inline constexpr size_t kManagerBuffer = 257;
-inline constexpr int kMaxManagers = 64;
-inline constexpr SettingKey kLastConnection{"Manager List", "Last Connection", 257};
-inline constexpr SettingKey kManagerPort{"Connection", "Manager Port", 10};
-} // namespace settings
-
 // "on" when the value starts with ON or YES in any case, or is empty.
 bool ProfileYes(std::string_view value);
 // Like atoi: leading white space, an optional sign, the leading digits; 0 without digits.
+// Saturates at the int range instead of overflowing.
 int ProfileAtoi(std::string_view value);
 
 struct WindowRect {
@@ -58,56 +32,76 @@ WindowRect ParseRect(std::string_view text);
 bool ManagerNameBefore(const std::string& a, const std::string& b);
 void InsertManagerSorted(std::vector<std::string>& list, const std::string& name);
 
-struct FrameSettings {
-    // read before the window exists
-    bool dropBefore = false;
-    bool toolBar = true;
-    bool statusBar = true;
-    int splitWidth = 240;
-    uint16_t managerPort = 1710;
-    // read while the panes are built
-    std::vector<std::string> managers; // sorted
-    std::string lastConnection;
-    bool autoConnect = true;
-    bool autoRefresh = true;
-    bool confirmActivation = true;
-    bool confirmDeletion = true;
-    int refreshRate = 1;
+// Where a dragged job lands relative to the item it is dropped on.
+enum class DropPosition { After, Before };
+
+// What the preferences dialog edits: held by the main window, written at exit.
+struct Preferences {
+    bool autoConnect = false;
+    bool autoRefresh = false;
+    int refreshRate = 0; // minutes, 1 to 30
+    bool confirmActivation = false;
+    bool confirmDeletion = false;
+    DropPosition drop = DropPosition::After;
+    bool operator==(const Preferences&) const = default;
 };
 
-void ReadPreCreateSettings(const std::string& path, FrameSettings& s);
-void ReadClientSettings(const std::string& path, FrameSettings& s);
-
-struct StoredPlacement {
+struct WindowPlacement {
     bool present = false; // no "Rect": the system's default placement
-    WindowRect rect;
+    WindowRect rect;      // the normal (restored) position
     bool minimize = false;
     bool maximize = false;
+    bool operator==(const WindowPlacement&) const = default;
 };
-StoredPlacement ReadPlacement(const std::string& path);
 
+// The choices of the report command, section "Report Generation".
+struct ReportSettings {
+    bool useQuotes = false;
+    int headerType = 0; // 0 long, 1 short
+    int delimiter = 0;  // 0 tab, 1 comma, 2 space; anything else checks no button
+    std::string defaultPath;
+    bool operator==(const ReportSettings&) const = default;
+};
+
+// Every value the file holds. The members start empty: what a missing key reads as is the
+// table's business, so read the file (an absent file gives every default) before using them.
+struct Settings {
+    WindowPlacement placement;
+    bool toolBar = false;
+    bool statusBar = false;
+    int splitWidth = 0; // the tree column's width in pixels
+    Preferences preferences;
+    std::vector<std::string> managers; // sorted as the box keeps them
+    std::string lastConnection;
+    uint16_t managerPort = 0;
+    ReportSettings report;
+    bool operator==(const Settings&) const = default;
+};
+
+// When the program reads a key.
+enum class SettingsPhase {
+    PreCreate, // before the main window exists: bars, split, drop position, port
+    Client,    // while the panes are built: the manager list and the preferences
+    Placement, // when the window is first shown
+    Report,    // each time the report command runs
+};
+
+// Reads the keys of one phase into `s`, leaving the other members as they are.
+void ReadSettings(const std::string& path, SettingsPhase phase, Settings& s);
+// Every key of every phase, as a fresh start would read them.
+Settings ReadAllSettings(const std::string& path);
+
+// What the window's show state at exit makes of the placement keys.
 enum class ShowState { Normal, Maximized, Minimized, Other };
+WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const WindowRect& normal);
 
-// What the main window is at exit, in the terms SaveSettings writes.
-struct ExitState {
-    ShowState show = ShowState::Normal;
-    bool restoreToMaximized = false; // minimised from the maximised state
-    WindowRect normal;
-    bool toolBar = true;
-    bool statusBar = true;
-    int splitWidth = 240;
-    bool dropBefore = false;
-    bool autoConnect = true;
-    bool autoRefresh = true;
-    bool confirmActivation = true;
-    bool confirmDeletion = true;
-    int refreshRate = 1;
-    std::vector<std::string> managers;
-    std::string lastConnected;
-    uint16_t managerPort = 1710;
-};
+// The main window's sections, every key in the file's order: "Vantar", "Defaults", "Manager
+// List", "Connection". The report's section is left as it is.
+void SaveSettings(const std::string& path, const Settings& s);
 
-void SaveSettings(const std::string& path, const ExitState& s);
+ReportSettings ReadReportSettings(const std::string& path);
+// "Header Type", "Delimiter", "Default path", "Use Quotes", in that order.
+void SaveReportSettings(const std::string& path, const ReportSettings& r);
 
 // Working directory at start + "/" + the executable's base name without extension + ".ini".
 std::string SettingsFilePath(const std::string& workingDirectory, const std::string& executable);

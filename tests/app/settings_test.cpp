@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QTemporaryDir>
 
 namespace {
@@ -43,20 +45,58 @@ TEST(ProfileValues, RectangleKeepsFixedColumns) {
 }
 
 TEST_F(SettingsFile, DefaultsWithoutAFile) {
-    FrameSettings s;
-    s.splitWidth = 1;
-    s.managerPort = 1;
-    ReadPreCreateSettings(path, s);
-    ReadClientSettings(path, s);
-    EXPECT_FALSE(s.dropBefore);
-    EXPECT_TRUE(s.toolBar && s.statusBar && s.autoConnect && s.autoRefresh);
-    EXPECT_TRUE(s.confirmActivation && s.confirmDeletion);
+    const Settings s = ReadAllSettings(path);
+    EXPECT_FALSE(s.placement.present || s.placement.minimize || s.placement.maximize);
+    EXPECT_TRUE(s.toolBar && s.statusBar);
     EXPECT_EQ(s.splitWidth, 240);
-    EXPECT_EQ(s.managerPort, 1710);
-    EXPECT_EQ(s.refreshRate, 1);
+    EXPECT_EQ(s.preferences, (Preferences{.autoConnect = true,
+                                          .autoRefresh = true,
+                                          .refreshRate = 1,
+                                          .confirmActivation = true,
+                                          .confirmDeletion = true,
+                                          .drop = DropPosition::After}));
     EXPECT_TRUE(s.managers.empty());
     EXPECT_TRUE(s.lastConnection.empty());
-    EXPECT_FALSE(ReadPlacement(path).present);
+    EXPECT_EQ(s.managerPort, 1710);
+    EXPECT_EQ(s.report, ReportSettings{});
+}
+
+// Every key away from its default, a duplicate key (the reader takes the first, so the writer
+// must update the first) and blank lines after a section (a new key goes before them): what is
+// saved must read back as it was.
+TEST_F(SettingsFile, EveryKeyRoundTrips) {
+    Write("[Defaults]\nTool Bar=YES\nTool Bar=NO\n\n\n[Manager List]\nManager1=old\n\n"
+          "[Other]\nkept=1\n");
+    Settings s;
+    s.placement = PlacementAtExit(ShowState::Minimized, true, WindowRect{-4, 10, 800, 600});
+    s.toolBar = false;
+    s.statusBar = false;
+    s.splitWidth = 321;
+    s.preferences = Preferences{.autoConnect = false,
+                                .autoRefresh = false,
+                                .refreshRate = 17,
+                                .confirmActivation = false,
+                                .confirmDeletion = true,
+                                .drop = DropPosition::Before};
+    s.managers = {"alpha", "B\xfcro"};
+    s.lastConnection = "B\xfcro";
+    s.managerPort = 4242;
+    SaveSettings(path, s);
+    s.report = ReportSettings{
+        .useQuotes = true, .headerType = 1, .delimiter = 2, .defaultPath = "/home/op/reports/"};
+    SaveReportSettings(path, s.report);
+
+    EXPECT_EQ(ReadAllSettings(path), s) << Read();
+    // one change at a time, so a key read from its neighbour's place shows
+    Settings confirm = s;
+    confirm.preferences.confirmActivation = true;
+    confirm.preferences.confirmDeletion = false;
+    SaveSettings(path, confirm);
+    EXPECT_EQ(ReadAllSettings(path).preferences, confirm.preferences);
+    const std::string text = Read();
+    EXPECT_NE(text.find("Tool Bar=NO\nTool Bar=NO\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Refresh Rate=17\n\n\n[Manager List]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]\nkept=1\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsFile, NumbersAreReadWithTheirLimits) {
@@ -75,10 +115,8 @@ TEST_F(SettingsFile, NumbersAreReadWithTheirLimits) {
     for (const Case& c : cases) {
         Write(std::string("[Defaults]\nRefresh Rate=") + c.rate + "\nSplit Bar=" + c.split +
               "\n[Connection]\nManager Port=" + c.port + "\n");
-        FrameSettings s;
-        ReadPreCreateSettings(path, s);
-        ReadClientSettings(path, s);
-        EXPECT_EQ(s.refreshRate, c.expectedRate) << c.rate;
+        const Settings s = ReadAllSettings(path);
+        EXPECT_EQ(s.preferences.refreshRate, c.expectedRate) << c.rate;
         EXPECT_EQ(s.managerPort, c.expectedPort) << c.port;
         EXPECT_EQ(s.splitWidth, c.expectedSplit) << c.split;
     }
@@ -87,30 +125,26 @@ TEST_F(SettingsFile, NumbersAreReadWithTheirLimits) {
 TEST_F(SettingsFile, ManagerListStopsAtTheFirstGapAndSkipsPrefixes) {
     Write("[manager list]\nManager1=zeta\nMANAGER2=Render01\nManager3=render\nManager4=\n"
           "Manager5=never\nLast Connection=zeta\n[Defaults]\nTarget Position=before now\n");
-    FrameSettings s;
-    ReadPreCreateSettings(path, s);
-    ReadClientSettings(path, s);
+    Settings s = ReadAllSettings(path);
     EXPECT_EQ(s.managers, (std::vector<std::string>{"Render01", "zeta"}));
     EXPECT_EQ(s.lastConnection, "zeta");
-    EXPECT_TRUE(s.dropBefore);
+    EXPECT_EQ(s.preferences.drop, DropPosition::Before);
 
     std::string many = "[Manager List]\n";
     for (int i = 1; i <= 70; ++i) {
         many += "Manager" + std::to_string(i) + "=m" + std::to_string(1000 + i) + "\n";
     }
     Write(many);
-    ReadClientSettings(path, s);
+    ReadSettings(path, SettingsPhase::Client, s);
     EXPECT_EQ(s.managers.size(), 64u);
 }
 
 TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
-    ExitState s;
-    s.normal = WindowRect{-4, 10, 800, 600};
-    s.show = ShowState::Minimized;
-    s.restoreToMaximized = true;
+    Settings s = ReadAllSettings(path); // every default
+    s.placement = PlacementAtExit(ShowState::Minimized, true, WindowRect{-4, 10, 800, 600});
     s.splitWidth = 250;
     s.managers = {"alpha", "beta"};
-    s.lastConnected = "beta";
+    s.lastConnection = "beta";
     s.managerPort = 65535;
     SaveSettings(path, s);
     EXPECT_EQ(Read(), "[Vantar]\n"
@@ -142,9 +176,10 @@ TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
 TEST_F(SettingsFile, SaveReplacesInPlaceAndLeavesOtherKeys) {
     Write("; comment kept\n[defaults]\ntool bar=NO\nOther=kept\n[Manager List]\nManager1=a\n"
           "Manager2=b\nManager3=c\nManager5=old\n[Report Generation]\nDelimiter=2\n");
-    ExitState s;
+    Settings s = ReadAllSettings(path);
     s.managers = {"x", "y"};
-    s.show = ShowState::Maximized;
+    s.toolBar = true;
+    s.placement = PlacementAtExit(ShowState::Maximized, false, WindowRect{});
     SaveSettings(path, s);
     const std::string text = Read();
     EXPECT_NE(text.find("; comment kept\n"), std::string::npos);
@@ -156,6 +191,26 @@ TEST_F(SettingsFile, SaveReplacesInPlaceAndLeavesOtherKeys) {
     EXPECT_EQ(text.find("tool bar=NO"), std::string::npos);
 }
 
+TEST_F(SettingsFile, ReportSectionKeepsItsOwnRules) {
+    const std::pair<const char*, bool> quotes[] = {
+        {"[Report Generation]\nDelimiter=7\n", false}, // missing: the reader supplies NO
+        {"[Report Generation]\nUse Quotes=\nDelimiter=7\n", true},
+        {"[Report Generation]\nUse Quotes=no\nDelimiter=7\n", false},
+    };
+    for (auto [file, on] : quotes) {
+        Write(file);
+        const ReportSettings r = ReadReportSettings(path);
+        EXPECT_EQ(r.useQuotes, on) << file;
+        EXPECT_EQ(r.delimiter, 7) << file; // outside 0-2 is the dialog's business
+    }
+    std::remove(path.c_str());
+    SaveReportSettings(
+        path,
+        ReportSettings{.useQuotes = true, .headerType = 1, .delimiter = 0, .defaultPath = "/r/"});
+    EXPECT_EQ(Read(), "[Report Generation]\nHeader Type=1\nDelimiter=0\nDefault path=/r/\n"
+                      "Use Quotes=YES\n");
+}
+
 TEST_F(SettingsFile, DamagedFilesReadWithDefaults) {
     std::string garbage = "[Defaults\n==\n=YES\nTool Bar\n\x01\x02\xff\xfe=\x80\n[Defaults]\n";
     garbage += "Refresh Rate=" + std::string(100000, '9') + "\n";
@@ -163,12 +218,10 @@ TEST_F(SettingsFile, DamagedFilesReadWithDefaults) {
     garbage += "Split Bar=123456789012\n";                    // cut to 9 characters
     garbage += std::string("Target Position=\0BEFORE\n", 24); // a NUL in a value
     Write(garbage);
-    FrameSettings s;
-    ReadPreCreateSettings(path, s);
-    ReadClientSettings(path, s);
+    const Settings s = ReadAllSettings(path);
     EXPECT_TRUE(s.toolBar);
     EXPECT_FALSE(s.statusBar);
-    EXPECT_EQ(s.refreshRate, 30);
+    EXPECT_EQ(s.preferences.refreshRate, 30);
     EXPECT_EQ(s.splitWidth, 123456789);
 }
 
