@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/clock_status_bar.h"
+#include "app/keyboard_split.h"
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
 #include "details/tab_ctrl_view.h"
@@ -24,40 +25,7 @@
 #include <QTimer>
 
 namespace {
-
 const char* const kTitle = "Ovra Queue Manager";
-const char* const kRootText = "Render Queue";
-
-// Tree images of jobs and servers by state.
-uint8_t JobImage(const QueueModel& model, int job) {
-    switch (model.Job(job).record.state) {
-    case kJobComplete:
-        return 5;
-    case kJobActive: {
-        const JobServerSummary s = model.GetJobServerSummary(job);
-        return s.failed ? 2 : s.working ? 1 : 3;
-    }
-    default:
-        return 0;
-    }
-}
-
-uint8_t ServerImage(uint16_t jobState, int32_t state) {
-    switch (jobState) {
-    case kJobComplete:
-        return 7;
-    case kJobActive:
-        return IsWorkingState(state)       ? 8
-               : IsFailedState(state)      ? 9
-               : state == kExcludedFromJob ? 10
-                                           : 7;
-    case kJobInactive:
-        return state == kExcludedFromJob ? 10 : 7;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(Prompter* prompter)
@@ -92,7 +60,7 @@ bool CMainFrame::Create() {
         return false;
     }
     OnCreate();
-    details_->Attach(this);
+    details_->Attach(session_, model_, *this);
     details_->OnInitialUpdate();
     tree_->OnInitialUpdate([this] {
         QMetaObject::invokeMethod(
@@ -233,6 +201,7 @@ bool CMainFrame::OnCreateClient() {
     tree_->setMinimumWidth(0);
     splitter_->setSizes({settings_.splitWidth, std::max(1, width() - settings_.splitWidth)});
     setCentralWidget(splitter_);
+    split_ = std::make_unique<KeyboardSplit>(splitter_);
     tree_->onSelectionChanged = [this](const QModelIndex& index) { OnTreeSelectionChanged(index); };
     tree_->onDeleteKey = [this] { OnDelete(); };
 
@@ -316,9 +285,7 @@ void CMainFrame::Dispatch(int id) {
         OnCollapseAll();
         break;
     case ids::kSplit:
-        // the divider follows the arrow keys until Enter or Escape
-        splitting_ = true;
-        splitter_->handle(1)->setCursor(Qt::SplitHCursor);
+        split_->Begin();
         break;
     case ids::kActivityMonitor:
         // the monitor window arrives with its own change; the check mark stays as it was
@@ -372,58 +339,16 @@ void CMainFrame::OnAppAbout() {
 }
 
 void CMainFrame::OnRefresh() {
-    refreshing_ = true;
+    details_->HoldFills(true);
     const int tab = details_->Tabs()->currentIndex();
-    const QModelIndex selected = tree_->SelectedItem();
-    const bool hadSelection = selected.isValid();
-    const std::string text = hadSelection ? tree_->Items()->RawText(selected) : std::string();
-    const std::string parentText =
-        selected.parent().isValid() ? tree_->Items()->RawText(selected.parent()) : std::string();
-
-    std::vector<std::string> expanded;
-    if (tree_->Items()->ItemCount() >= 2) {
-        for (int j = 0; j < tree_->Items()->JobCount(); ++j) {
-            if (tree_->isExpanded(tree_->Items()->JobIndex(j))) {
-                expanded.push_back(tree_->Items()->JobItem(j).name);
-            }
-        }
-    }
+    const TreeViewState view = tree_->SaveViewState();
 
     SetWaitCursor(true);
     RebuildQueueTree();
     SetWaitCursor(false);
 
-    QueueTreeModel* items = tree_->Items();
-    if (!expanded.empty()) { // with no job expanded, the rebuild's expansion stands
-        for (int j = 0; j < items->JobCount(); ++j) {
-            const bool open = std::find(expanded.begin(), expanded.end(), items->JobItem(j).name) !=
-                              expanded.end();
-            tree_->setExpanded(items->JobIndex(j), open);
-        }
-    }
-
-    const QModelIndex root = items->RootIndex();
-    QModelIndex pick = root;
-    if (hadSelection && root.isValid() && items->RawText(root) != text) {
-        QModelIndex last = root;
-        pick = QModelIndex();
-        for (QModelIndex at = root; at.isValid(); at = tree_->indexBelow(at)) {
-            last = at;
-            if (items->RawText(at) == text &&
-                (parentText.empty() ||
-                 (at.parent().isValid() && items->RawText(at.parent()) == parentText))) {
-                pick = at;
-                break;
-            }
-        }
-        if (!pick.isValid()) {
-            pick = last;
-        }
-    }
-    if (pick.isValid()) {
-        tree_->SelectItem(pick);
-    }
-    refreshing_ = false;
+    tree_->RestoreViewState(view);
+    details_->HoldFills(false);
     {
         const QSignalBlocker block(details_->Tabs());
         details_->Tabs()->setCurrentIndex(tab);
@@ -460,138 +385,32 @@ void CMainFrame::OnToggleStatusBar() {
 }
 
 void CMainFrame::RebuildQueueTree() {
-    QueueTreeModel* items = tree_->Items();
-    tree_->DeleteAllItems();
-    items->InsertRoot(kRootText, 11);
-    if (session_.LoadQueue(*statusBar_) == 0) {
-        return;
-    }
-
-    std::vector<std::string> serverNames;
-    serverNames.reserve(static_cast<size_t>(model_.ServerCount()));
-    for (const ServerRecord& s : model_.Servers()) {
-        serverNames.emplace_back(FieldText(s.name));
-    }
-    std::vector<TreeJobItem> jobs(static_cast<size_t>(model_.JobCount()));
-    // Jobs list their servers in the same (name) order, so the server found at a position in
-    // one job is nearly always the one at that position in the next: look up only on a miss.
-    std::vector<std::pair<uint32_t, int>> lastAt;
-    for (int j = 0; j < model_.JobCount(); ++j) {
-        const JobEntry& entry = model_.Job(j);
-        TreeJobItem& item = jobs[static_cast<size_t>(j)];
-        item.name = std::string(FieldText(entry.record.name));
-        item.text = NameToDisplay(item.name);
-        item.image = JobImage(model_, j);
-        item.handle = items->NewHandle();
-        model_.SetJobTreeItem(j, item.handle);
-        item.servers.reserve(entry.entries.size());
-        if (lastAt.size() < entry.entries.size()) {
-            lastAt.resize(entry.entries.size(), {0, -1});
-        }
-        for (size_t e = 0; e < entry.entries.size(); ++e) {
-            const uint32_t id = entry.entries[e].serverId;
-            int server = lastAt[e].second;
-            if (server < 0 || lastAt[e].first != id) {
-                server = model_.FindServerById(id);
-                lastAt[e] = {id, server};
-            }
-            if (server < 0) {
-                continue;
-            }
-            const TreeItemHandle handle = items->NewHandle();
-            model_.SetEntryTreeItem(j, static_cast<int>(e), handle);
-            item.servers.push_back(
-                {server, ServerImage(entry.record.state, entry.entries[e].state), handle});
-        }
-    }
-    items->AppendJobs(std::move(jobs), std::move(serverNames));
-    tree_->expand(items->RootIndex());
-    tree_->setFocus();
+    tree_->Rebuild(model_, [this] { return session_.LoadQueue(*statusBar_); });
 }
 
 // --- enabling ---------------------------------------------------------------------------
-
-void CMainFrame::SelectedJobAndEntry(int& job, int& entry) const {
-    job = -1;
-    entry = -1;
-    const QModelIndex item = tree_->SelectedItem();
-    if (!item.isValid()) {
-        return;
-    }
-    const QueueTreeModel* items = tree_->Items();
-    if (QueueTreeModel::KindOf(item) == kKindJob) {
-        job = model_.FindJobByName(items->RawText(item));
-    } else if (QueueTreeModel::KindOf(item) == kKindServer) {
-        job = model_.FindJobByName(items->RawText(item.parent()));
-        entry = job < 0 ? -1 : model_.FindJobServerEntryByName(job, items->RawText(item));
-    }
-}
-
-bool CMainFrame::CanDelete() const {
-    return session_.ReadOnly() == 0 && (selectedItemKind_ == 1 || selectedItemKind_ == 2);
-}
-
-bool CMainFrame::CanShowProperties() const {
-    return selectedItemKind_ == 2;
-}
-
-bool CMainFrame::CanActivateDeactivate() const {
-    if (session_.ReadOnly() != 0 || !tree_->SelectedItem().isValid()) {
-        return false;
-    }
-    int job = -1;
-    int entry = -1;
-    SelectedJobAndEntry(job, entry);
-    if (selectedItemKind_ == 1) {
-        if (job < 0) {
-            return false;
-        }
-        const uint16_t state = model_.Job(job).record.state;
-        return state == kJobActive || state == kJobInactive;
-    }
-    if (selectedItemKind_ == 2) {
-        if (job < 0 || entry < 0) {
-            return false;
-        }
-        const JobEntry& j = model_.Job(job);
-        const int32_t state = j.entries[static_cast<size_t>(entry)].state;
-        if (state != kFailedRendering && state != kExcludedFromJob && state != kFailedConnection) {
-            return false;
-        }
-        if ((j.record.flags & kJobFlagActivation) != 0 && state == kExcludedFromJob) {
-            return std::all_of(j.entries.begin(), j.entries.end(),
-                               [](const JobServerEntry& e) { return e.state == kExcludedFromJob; });
-        }
-        return true;
-    }
-    return false;
-}
-
-bool CMainFrame::CanDeleteEntireQueue() const {
-    return session_.ReadOnly() == 0 && model_.JobCount() > 0;
-}
-
-bool CMainFrame::CanReport() const {
-    return selectedItemKind_ == 1 || selectedItemKind_ == 2;
-}
 
 void CMainFrame::UpdateCommandUI() {
     if (toolBar_ == nullptr) {
         return;
     }
+    // the model may have changed since the item was selected
+    ResolveSelection(model_, selection_);
+    const int32_t readOnly = session_.ReadOnly();
     const bool hasItems = tree_->Items()->ItemCount() > 0;
-    const bool canActivate = CanActivateDeactivate();
+    const bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
+    const bool canDelete = CanDelete(selection_, readOnly);
     // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
         {ids::kConnect, session_.ConnectEnabled()},
-        {ids::kDelete, CanDelete()},
-        {ids::kProperties, CanShowProperties()},
+        {ids::kDelete, canDelete},
+        {ids::kProperties, CanShowProperties(selection_)},
         {ids::kDeactivate, canActivate},
-        {ids::kRefresh, selectedItemKind_ != -1},
+        {ids::kRefresh, selection_.kind != kKindNone},
         {ids::kExpandAll, hasItems},
         {ids::kCollapseAll, hasItems},
-        {ids::kDeleteQueue, detailsActive_ ? CanDelete() : CanDeleteEntireQueue()},
-        {ids::kReport, CanReport()},
+        {ids::kDeleteQueue, detailsActive_ ? canDelete : CanDeleteEntireQueue(model_, readOnly)},
+        {ids::kReport, CanReport(selection_)},
     };
     for (const auto& [id, enabled] : rules) {
         Action(id)->setEnabled(enabled);
@@ -602,38 +421,13 @@ void CMainFrame::UpdateCommandUI() {
 // --- reactions --------------------------------------------------------------------------
 
 void CMainFrame::OnTreeSelectionChanged(const QModelIndex& index) {
-    const int kind = QueueTreeModel::KindOf(index);
-    selectedItemKind_ = kind;
-    if (kind >= 0) {
-        details_->ShowTabsForKind(kind);
+    selection_ = tree_->SelectionOf(index, model_);
+    details_->SetSelection(selection_);
+    if (selection_.kind != kKindNone) {
+        details_->ShowTabsForKind(selection_.kind);
     }
-    int job = -1;
-    int entry = -1;
-    SelectedJobAndEntry(job, entry);
-    if (kind == kKindJob && job >= 0) {
-        const uint16_t state = model_.Job(job).record.state;
-        if (state == kJobActive) {
-            toolBar_->RetargetActivateButton(ids::kDeactivate);
-        } else if (state == kJobInactive) {
-            toolBar_->RetargetActivateButton(ids::kActivate);
-        }
-    } else if (kind == kKindServer && job >= 0 && entry >= 0) {
-        switch (model_.Job(job).entries[static_cast<size_t>(entry)].state) {
-        case kAssignedIdle:
-        case kAssignedActive:
-        case kAssignedOtherJob:
-            toolBar_->RetargetActivateButton(ids::kDeactivate);
-            break;
-        case kFailedRendering:
-        case kAssignedNotPresent:
-        case kAssignedOutOfSchedule:
-        case kExcludedFromJob:
-        case kFailedConnection:
-            toolBar_->RetargetActivateButton(ids::kActivate);
-            break;
-        default:
-            break;
-        }
+    if (const int command = ActivateButtonCommand(model_, selection_); command != 0) {
+        toolBar_->RetargetActivateButton(command);
     }
     UpdateCommandUI();
 }
@@ -673,27 +467,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        if (splitting_ && widget->window() == this) {
-            QList<int> sizes = splitter_->sizes();
-            const int step = (key->modifiers() & Qt::ControlModifier) != 0 ? 1 : 8;
-            switch (key->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right: {
-                const int move = key->key() == Qt::Key_Left ? -step : step;
-                const int total = sizes.value(0) + sizes.value(1);
-                const int left = std::clamp(sizes.value(0) + move, 0, total);
-                splitter_->setSizes({left, total - left});
-                return true;
-            }
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                splitting_ = false;
-                splitter_->handle(1)->unsetCursor();
-                return true;
-            default:
-                break;
-            }
+        if (split_->Tracking() && widget->window() == this) {
+            return split_->HandleKey(*key);
         }
         // typed characters only: the keypad's + and - are not these accelerators
         const bool plainKey =
@@ -742,7 +517,7 @@ void CMainFrame::OnDestroy() {
     SaveSettings(settingsPath_, settings_);
 
     tree_->DeleteAllItems();
-    selectedItemKind_ = -1;
+    SetSelectedItemKind(kKindNone);
     if (activityMonitorOn_) {
         CloseActivityMonitor();
     }
@@ -820,6 +595,16 @@ void CMainFrame::ClearDetailsList() {
 void CMainFrame::CloseActivityMonitor() {
     activityMonitorOn_ = false;
     Action(ids::kActivityMonitor)->setChecked(false);
+}
+
+void CMainFrame::SetSelectedItemKind(int kind) {
+    selection_ = ResolveSelection(model_, kind, {}, {});
+    details_->SetSelection(selection_);
+}
+
+void CMainFrame::ReturnFocusToTree() {
+    tree_->SelectItem(tree_->SelectedItem());
+    tree_->setFocus();
 }
 
 void CMainFrame::DeleteAllTreeItems() {

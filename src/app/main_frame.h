@@ -4,6 +4,8 @@
 // the window the session's effects land on.
 
 #include "app/settings.h"
+#include "control/queue_selection.h"
+#include "details/details_host.h"
 #include "net/manager_session.h"
 #include "net/queue_model.h"
 #include "platform/prompter.h"
@@ -17,6 +19,7 @@
 #include <string>
 
 class CClockStatusBar;
+class KeyboardSplit;
 class CManagerToolBar;
 class CServerTree;
 class CTabCtrlView;
@@ -24,7 +27,7 @@ class QAction;
 class QMenu;
 class QSplitter;
 
-class CMainFrame : public QMainWindow, public SessionWindow {
+class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost {
   public:
     // The settings file path is fixed here, from the working directory at this moment.
     explicit CMainFrame(Prompter* prompter = nullptr);
@@ -51,12 +54,6 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     // Applies the enabling rules to every command.
     void UpdateCommandUI();
 
-    bool CanDelete() const;
-    bool CanShowProperties() const;
-    bool CanActivateDeactivate() const;
-    bool CanDeleteEntireQueue() const;
-    bool CanReport() const;
-
     // --- what the other parts reach through the main window ---
     ManagerSession& Session() { return session_; }
     QueueModel& Model() { return model_; }
@@ -70,13 +67,14 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     const std::string& SettingsPath() const { return settingsPath_; }
     const Settings& StoredSettings() const { return settings_; }
     const Preferences& Prefs() const { return settings_.preferences; }
-    int SelectedItemKind() const { return selectedItemKind_; }
+    int SelectedItemKind() const { return selection_.kind; }
+    // What the selected tree item stands for.
+    const QueueSelection& Selection() const { return selection_; }
     bool ToolBarShown() const { return settings_.toolBar; }
     bool StatusBarShown() const { return settings_.statusBar; }
     bool ActionInProgress() const { return actionInProgress_; }
     // Set around deletions and drags: the auto-refresh timer skips its ticks meanwhile.
     void SetActionInProgress(bool on) { actionInProgress_ = on; }
-    bool Refreshing() const { return refreshing_; }
     // The details pane is the active view (the operator clicked into it last).
     bool DetailsActive() const { return detailsActive_; }
 
@@ -93,10 +91,13 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     void SetTitle(const std::string& title) override;
     void StopAutoRefresh() override;
     void RestoreConnectButton() override;
-    void SetSelectedItemKind(int kind) override { selectedItemKind_ = kind; }
+    void SetSelectedItemKind(int kind) override;
     void ClearDetailsList() override;
     void CloseActivityMonitor() override;
     void DeleteAllTreeItems() override;
+
+    // --- DetailsHost ---
+    void ReturnFocusToTree() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,21 +116,17 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     void OnTreeSelectionChanged(const QModelIndex& index);
     void OnManagerTextChanged(const std::string& text);
     void OnDestroy();
-    // The job row and entry of the selected server item, or -1s.
-    void SelectedJobAndEntry(int& job, int& entry) const;
 
     std::string settingsPath_;
     // what the settings file holds, kept up to date where the window is its only owner
     Settings settings_;
-    int selectedItemKind_ = -1;
+    QueueSelection selection_;
     bool actionInProgress_ = false;
     bool activityMonitorOn_ = false;
-    bool refreshing_ = false;
     bool postDeletionRefresh_ = false;
     bool destroyed_ = false;
     bool waitCursor_ = false;
     bool detailsActive_ = false;
-    bool splitting_ = false; // the Split command: arrow keys move the divider
 
     QueueModel model_;
     ManagerSession session_;
@@ -143,5 +140,6 @@ class CMainFrame : public QMainWindow, public SessionWindow {
     CTabCtrlView* details_ = nullptr;
     QAction* toolActivate_ = nullptr; // slot 5, retargeted between 32775 and 32782
     std::map<int, QAction*> actions_;
+    std::unique_ptr<KeyboardSplit> split_;
     WindowTimers timers_;
 };

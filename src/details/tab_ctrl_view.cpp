@@ -1,12 +1,12 @@
 #include "tab_ctrl_view.h"
 
-#include "app/main_frame.h"
+#include "details/details_host.h"
 #include "details/formatters.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/system_time_format.h"
 #include "details/tab_fills.h"
-#include "tree/server_tree.h"
+#include "net/manager_session.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -26,6 +26,12 @@ CTabCtrlView::CTabCtrlView(QWidget* parent)
     tabs_->setDrawBase(true);
     list_->hide();
     connect(tabs_, &QTabBar::currentChanged, this, [this](int) { OnTabSelChange(kTabControlId); });
+}
+
+void CTabCtrlView::Attach(ManagerSession& session, QueueModel& model, DetailsHost& host) {
+    session_ = &session;
+    model_ = &model;
+    host_ = &host;
 }
 
 void CTabCtrlView::OnInitialUpdate() {
@@ -59,13 +65,13 @@ void CTabCtrlView::ShowTabsForKind(int kind) {
             tabSetKind_ = kind;
         };
         switch (kind) {
-        case 0:
+        case kKindRoot:
             install(kManagerTabs);
             break;
-        case 1:
+        case kKindJob:
             install(kJobTabs);
             break;
-        case 2:
+        case kKindServer:
             install(kServerTabs);
             break;
         default:
@@ -76,7 +82,7 @@ void CTabCtrlView::ShowTabsForKind(int kind) {
 }
 
 void CTabCtrlView::OnTabSelChange(int controlId) {
-    if (frame_ == nullptr || frame_->Refreshing() || !frame_->Session().SessionExists() ||
+    if (session_ == nullptr || fillsHeld_ || !session_->SessionExists() ||
         controlId != kTabControlId) {
         return;
     }
@@ -99,24 +105,22 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     }
     // The arrow comes back in any case: an application-wide wait cursor would not go away by
     // itself when the connection is lost in the middle of a query.
-    frame_->SetWaitCursor(false);
+    host_->SetWaitCursor(false);
     if (!finished) {
         return; // the connection went during a query; the session has cleared the panes
     }
     if (focusInside) {
-        CServerTree* tree = frame_->Tree();
-        tree->SelectItem(tree->SelectedItem());
-        tree->setFocus();
+        host_->ReturnFocusToTree();
     }
 }
 
 bool CTabCtrlView::Fill(int tab) {
     switch (tabSetKind_) {
-    case 0:
+    case kKindRoot:
         return FillManager(tab);
-    case 1:
+    case kKindJob:
         return FillJob(tab);
-    case 2:
+    case kKindServer:
         return FillServer(tab);
     default:
         return true;
@@ -124,8 +128,8 @@ bool CTabCtrlView::Fill(int tab) {
 }
 
 bool CTabCtrlView::FillManager(int tab) {
-    ManagerSession& session = frame_->Session();
-    frame_->SetWaitCursor(true);
+    ManagerSession& session = *session_;
+    host_->SetWaitCursor(true);
     ManagerInfo info{};
     if (session.GetManagerInfo(info) == 0) {
         AddHeaderRow(0, "None Available");
@@ -143,10 +147,10 @@ bool CTabCtrlView::FillManager(int tab) {
 }
 
 bool CTabCtrlView::FillJob(int tab) {
-    ManagerSession& session = frame_->Session();
-    QueueModel& model = frame_->Model();
-    const QModelIndex item = frame_->Tree()->SelectedItem();
-    const int job = model.FindJobByName(frame_->Tree()->Items()->RawText(item));
+    ManagerSession& session = *session_;
+    QueueModel& model = *model_;
+    ResolveSelection(model, selection_);
+    const int job = selection_.job;
     if (job < 0) {
         return false; // the job is gone from the model: no rows
     }
@@ -158,14 +162,14 @@ bool CTabCtrlView::FillJob(int tab) {
         JobProgress estimate{};
         const bool wantEstimate = JobWantsEstimate(record, model.GetJobServerSummary(job));
         if (wantEstimate) {
-            frame_->SetWaitCursor(true);
+            host_->SetWaitCursor(true);
             session.GetJobProgress(name, estimate);
             if (!session.SessionExists()) {
                 return false;
             }
-            frame_->SetWaitCursor(false);
+            host_->SetWaitCursor(false);
         }
-        frame_->SetWaitCursor(true);
+        host_->SetWaitCursor(true);
         JobProgress progress{};
         session.GetJobProgress(name, progress);
         if (!session.SessionExists()) {
@@ -179,7 +183,7 @@ bool CTabCtrlView::FillJob(int tab) {
         AddRows(AdvancedRows(record));
         return true;
     case 2: {
-        frame_->SetWaitCursor(true);
+        host_->SetWaitCursor(true);
         const std::vector<ServerJobStats> stats = session.GetJobServerStats(name);
         if (!session.SessionExists()) {
             return false;
@@ -188,7 +192,7 @@ bool CTabCtrlView::FillJob(int tab) {
         return true;
     }
     case 3: {
-        frame_->SetWaitCursor(true);
+        host_->SetWaitCursor(true);
         std::string path;
         session.FetchJobLog(name, path);
         if (!session.SessionExists()) {
@@ -220,18 +224,14 @@ void CTabCtrlView::ShowLog(const std::string& path,
 }
 
 bool CTabCtrlView::FillServer(int tab) {
-    ManagerSession& session = frame_->Session();
-    QueueModel& model = frame_->Model();
-    QueueTreeModel* items = frame_->Tree()->Items();
-    const QModelIndex item = frame_->Tree()->SelectedItem();
-    const std::string serverName = items->RawText(item);
+    ManagerSession& session = *session_;
+    QueueModel& model = *model_;
+    ResolveSelection(model, selection_);
+    const int job = selection_.job;
+    const int entry = selection_.entry;
+    const int server = selection_.server;
     switch (tab) {
     case 0: {
-        if (!item.parent().isValid()) {
-            return true;
-        }
-        const int job = model.FindJobByName(items->RawText(item.parent()));
-        const int entry = job < 0 ? -1 : model.FindJobServerEntryByName(job, serverName);
         if (entry < 0) {
             return true;
         }
@@ -240,11 +240,10 @@ bool CTabCtrlView::FillServer(int tab) {
         return true;
     }
     case 1: {
-        const int server = model.FindServerByName(serverName);
         if (server < 0) {
             return true;
         }
-        frame_->SetWaitCursor(true);
+        host_->SetWaitCursor(true);
         ServerSystemInfo info{};
         const int ok =
             session.GetServerSystemInfo(model.Servers()[static_cast<size_t>(server)].id, info);
@@ -257,11 +256,10 @@ bool CTabCtrlView::FillServer(int tab) {
         return true;
     }
     case 2: {
-        const int server = model.FindServerByName(serverName);
         if (server < 0) {
             return true;
         }
-        frame_->SetWaitCursor(true);
+        host_->SetWaitCursor(true);
         std::string path;
         session.FetchServerLog(model.Servers()[static_cast<size_t>(server)].id, path);
         if (!session.SessionExists()) {
@@ -294,18 +292,6 @@ int CTabCtrlView::AddPropertyRow(int /*position*/, std::string_view label, std::
     // the label with its indent holds at most 127 characters
     const size_t room = kMaxIndentedLabel - std::char_traits<char>::length(PropertyRows::kIndent);
     return list_->Rows()->Add(label.substr(0, room), value, true);
-}
-
-void CTabCtrlView::AddIntRow(int position, const std::string& label, int32_t value) {
-    AddPropertyRow(position, label, Format("%d", value));
-}
-
-void CTabCtrlView::AddUnsignedRow(int position, const std::string& label, uint32_t value) {
-    AddPropertyRow(position, label, Format("%u", value));
-}
-
-void CTabCtrlView::AddFloatRow(int position, const std::string& label, float value) {
-    AddPropertyRow(position, label, Format("%.3f", static_cast<double>(value)));
 }
 
 void CTabCtrlView::RemoveAllRows() {

@@ -1,7 +1,11 @@
 #pragma once
 // CTabCtrlView: the details pane on the right, a tab control over one PROPERTY/VALUE list.
 // The tabs offered follow the kind of the item selected in the tree; every change of item or
-// tab empties the list and fills it again, asking the manager where the tab needs it.
+// tab empties the list and fills it again, asking the manager where the tab needs it. The pane
+// is handed the session, the model and its host when it is attached, and the selection when
+// the tree's changes; it knows nothing of the main window.
+
+#include "control/queue_selection.h"
 
 #include <QTabBar>
 #include <QWidget>
@@ -12,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
-class CMainFrame;
 class CPropertyListCtrl;
+class DetailsHost;
+class ManagerSession;
+class QueueModel;
 struct DetailRow;
 
 class CTabCtrlView : public QWidget {
@@ -22,7 +28,12 @@ class CTabCtrlView : public QWidget {
     static constexpr int kTabControlId = 59649;
 
     explicit CTabCtrlView(QWidget* parent = nullptr);
-    void Attach(CMainFrame* frame) { frame_ = frame; }
+    void Attach(ManagerSession& session, QueueModel& model, DetailsHost& host);
+    // The item now selected in the tree; the next fill shows it.
+    void SetSelection(const QueueSelection& selection) { selection_ = selection; }
+    const QueueSelection& Selection() const { return selection_; }
+    // While held (a Refresh rebuilding the tree), tab and selection changes fill nothing.
+    void HoldFills(bool hold) { fillsHeld_ = hold; }
 
     QTabBar* Tabs() { return tabs_; }
     CPropertyListCtrl* List() { return list_; }
@@ -36,9 +47,6 @@ class CTabCtrlView : public QWidget {
     // --- rows, added at increasing positions ---
     void AddHeaderRow(int position, const std::string& text);
     int AddPropertyRow(int position, std::string_view label, std::string_view value);
-    void AddIntRow(int position, const std::string& label, int32_t value);
-    void AddUnsignedRow(int position, const std::string& label, uint32_t value);
-    void AddFloatRow(int position, const std::string& label, float value);
     void RemoveAllRows();
     // A fill's rows, at positions from 0.
     void AddRows(const std::vector<DetailRow>& rows);
@@ -63,7 +71,11 @@ class CTabCtrlView : public QWidget {
     bool FillServer(int tab);
     bool FillManager(int tab);
 
-    CMainFrame* frame_ = nullptr;
+    ManagerSession* session_ = nullptr;
+    QueueModel* model_ = nullptr;
+    DetailsHost* host_ = nullptr;
+    QueueSelection selection_;
+    bool fillsHeld_ = false;
     QTabBar* tabs_;
     CPropertyListCtrl* list_;
     int tabSetKind_ = -1;

@@ -112,7 +112,7 @@ QModelIndex QueueTreeModel::ServerIndex(int job, int row) const {
 
 int QueueTreeModel::KindOf(const QModelIndex& index) {
     if (!index.isValid()) {
-        return -1;
+        return kKindNone;
     }
     const quintptr id = index.internalId();
     return id == 0 ? kKindRoot : id == 1 ? kKindJob : kKindServer;

@@ -6,6 +6,7 @@
 // Every item has a handle, unique until the next Clear(); the queue model keeps the handles of
 // its jobs' and entries' items.
 
+#include "control/queue_selection.h"
 #include "proto/records.h"
 
 #include <QAbstractItemModel>
@@ -35,10 +36,7 @@ struct TreeJobItem {
 // show as something. Look-ups never go back through the shown text; they use the bytes.
 QString NameToDisplay(std::string_view bytes);
 
-// Item kinds, kept as each item's data value.
-inline constexpr int kKindRoot = 0;
-inline constexpr int kKindJob = 1;
-inline constexpr int kKindServer = 2;
+// Each item's kind (kKindRoot, kKindJob, kKindServer) is kept as its data value.
 inline constexpr int kItemKindRole = Qt::UserRole;
 inline constexpr int kImageRole = Qt::UserRole + 1;
 

@@ -1,13 +1,27 @@
 #pragma once
-// CServerTree: the queue tree, the left pane of the main window. A view over QueueTreeModel;
-// the main window fills it (RebuildQueueTree) and reacts to its selection.
+// CServerTree: the queue tree, the left pane of the main window. A view over QueueTreeModel
+// that builds its items from the queue model, keeps its view state across a reload, and tells
+// the main window what its selection stands for.
 
+#include "control/queue_selection.h"
+#include "net/queue_model.h"
 #include "platform/window_timers.h"
 #include "queue_tree_model.h"
 
 #include <QTreeView>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+// What a Refresh keeps of the tree: the expanded jobs, and the selected item by its text and
+// its parent's text.
+struct TreeViewState {
+    bool hadSelection = false;
+    std::string text;
+    std::string parentText;
+    std::vector<std::string> expanded; // job names
+};
 
 class CServerTree : public QTreeView {
   public:
@@ -16,6 +30,19 @@ class CServerTree : public QTreeView {
     QueueTreeModel* Items() { return items_; }
     const QueueTreeModel* Items() const { return items_; }
     void DeleteAllItems();
+
+    // Empties the tree, inserts the root, runs `load` (which fills the model) and, when it
+    // succeeds, inserts every job and its servers with their images and opens the root.
+    // The model keeps each item's handle. false when the load failed: only the root is left.
+    bool Rebuild(QueueModel& model, const std::function<int()>& load);
+
+    // What an item stands for in the model.
+    QueueSelection SelectionOf(const QModelIndex& index, const QueueModel& model) const;
+
+    TreeViewState SaveViewState() const;
+    // Opens the jobs that were open (when any was), then selects the item that was selected,
+    // found again by its text and its parent's; the last visible item when it is gone.
+    void RestoreViewState(const TreeViewState& state);
 
     // The selected item, or an invalid index.
     QModelIndex SelectedItem() const;
