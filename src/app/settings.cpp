@@ -2,6 +2,7 @@
 
 #include "platform/ascii.h"
 #include "platform/profile.h"
+#include "proto/records.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,7 +102,7 @@ const Setting kSettings[] = {
     // kept as 16 bits: a larger number reads as its low 16 bits
     {"Connection", "Manager Port", Type::Number, 10, "", SettingsPhase::PreCreate,
      [](Settings& s, std::string_view v) {
-         s.managerPort = v.empty() ? 1710 : static_cast<uint16_t>(ProfileAtoi(v));
+         s.managerPort = v.empty() ? kDefaultManagerPort : static_cast<uint16_t>(ProfileAtoi(v));
      },
      [](const Settings& s) { return std::to_string(static_cast<unsigned>(s.managerPort)); }},
 

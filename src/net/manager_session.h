@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr uint16_t kDefaultManagerPort = 1710;
-
 struct ServerLogEntry {
     uint32_t serverId;
     std::string fileName;

@@ -20,6 +20,9 @@ static_assert(std::endian::native == std::endian::little,
 // Sent in QMGR and found as the tag at the start of every ServerRecord and JobRecord.
 inline constexpr int32_t kProtocolVersion = 250;
 
+// Where a manager listens unless the settings say otherwise.
+inline constexpr uint16_t kDefaultManagerPort = 1710;
+
 // The eight 16-bit fields of a calendar time as the manager's machine keeps them.
 struct SYSTEMTIME {
     uint16_t wYear;
