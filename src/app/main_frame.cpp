@@ -159,12 +159,16 @@ bool CMainFrame::OnCreateClient() {
     Action(ids::kDelete)->setIcon(ToolBarImage(2));
     Action(ids::kProperties)->setIcon(ToolBarImage(3));
     Action(ids::kRefresh)->setIcon(ToolBarImage(4));
+    // slots 3-4, 7-8 and 10-11 are two separators each: a double gap between the groups
     toolBar_->SetButton(2, Action(ids::kConnect));
+    toolBar_->addSeparator();
     toolBar_->addSeparator();
     toolBar_->SetButton(5, toolActivate_);
     toolBar_->SetButton(6, Action(ids::kDelete));
     toolBar_->addSeparator();
+    toolBar_->addSeparator();
     toolBar_->SetButton(9, Action(ids::kProperties));
+    toolBar_->addSeparator();
     toolBar_->addSeparator();
     toolBar_->SetButton(12, Action(ids::kRefresh));
     toolBar_->onEnter = [this] { OnConnect(); };
@@ -175,10 +179,10 @@ bool CMainFrame::OnCreateClient() {
 
     ReadSettings(settingsPath_, SettingsPhase::Client, settings_);
     for (const std::string& name : settings_.managers) {
-        toolBar_->ManagerBox()->addItem(FromBytes(name));
+        toolBar_->AddManagerSorted(name);
     }
     if (!settings_.lastConnection.empty()) {
-        toolBar_->ManagerBox()->setEditText(FromBytes(settings_.lastConnection));
+        toolBar_->SetManagerText(settings_.lastConnection);
         session_.SetConnectEnabled(true);
     } else {
         if (toolBar_->ManagerBox()->count() > 0) {
@@ -358,18 +362,11 @@ void CMainFrame::OnRefresh() {
 }
 
 void CMainFrame::OnExpandAll() {
-    QueueTreeModel* items = tree_->Items();
-    tree_->expand(items->RootIndex());
-    for (int j = 0; j < items->JobCount(); ++j) {
-        tree_->expand(items->JobIndex(j));
-    }
+    tree_->ExpandAll();
 }
 
 void CMainFrame::OnCollapseAll() {
-    QueueTreeModel* items = tree_->Items();
-    for (int j = 0; j < items->JobCount(); ++j) {
-        tree_->collapse(items->JobIndex(j));
-    }
+    tree_->CollapseAll();
 }
 
 void CMainFrame::OnToggleToolBar() {
@@ -473,9 +470,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         // typed characters only: the keypad's + and - are not these accelerators
         const bool plainKey =
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier)) == 0;
-        // "+" and "-" are accelerators wherever the focus is in the main window, the manager
-        // box included, where they insert nothing
-        if (widget->window() == this && plainKey && (key->text() == "+" || key->text() == "-")) {
+        // "+" and "-" are accelerators wherever the focus is in the main window, except in the
+        // manager box's edit field, where they are typed: host names have hyphens
+        const bool inManagerBox =
+            widget == toolBar_->ManagerBox() || widget == toolBar_->ManagerBox()->lineEdit();
+        if (widget->window() == this && plainKey && !inManagerBox &&
+            (key->text() == "+" || key->text() == "-")) {
             Accelerate(key->text() == "+" ? ids::kExpandAll : ids::kCollapseAll);
             return true;
         }
@@ -572,11 +572,11 @@ void CMainFrame::OpenActivityMonitorIfWanted() {
 }
 
 std::string CMainFrame::Title() {
-    return ToBytes(windowTitle());
+    return windowTitle().toUtf8().toStdString();
 }
 
 void CMainFrame::SetTitle(const std::string& title) {
-    setWindowTitle(FromBytes(title));
+    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
 void CMainFrame::StopAutoRefresh() {

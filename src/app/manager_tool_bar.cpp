@@ -3,22 +3,22 @@
 #include "app/settings.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
+#include "tree/queue_tree_model.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-std::string ToBytes(const QString& text) {
+namespace {
+constexpr int kBytesRole = Qt::UserRole;
+
+std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
-QString FromBytes(const std::string& bytes) {
-    return QString::fromUtf8(bytes.c_str());
-}
 
-namespace {
-std::string Trimmed(const QString& text) {
-    return ToBytes(text.trimmed());
+QByteArray Raw(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 } // namespace
 
@@ -40,12 +40,12 @@ CManagerToolBar::CManagerToolBar(QWidget* parent) : QToolBar(parent), box_(new Q
     box_->lineEdit()->installEventFilter(this);
     connect(box_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onManagerTextChanged) {
-            onManagerTextChanged(Trimmed(text));
+            onManagerTextChanged(Utf8(text.trimmed()));
         }
     });
     connect(box_, &QComboBox::activated, this, [this](int index) {
         if (onManagerTextChanged) {
-            onManagerTextChanged(ToBytes(box_->itemText(index)));
+            onManagerTextChanged(box_->itemData(index, kBytesRole).toByteArray().toStdString());
         }
     });
 
@@ -94,7 +94,7 @@ void CManagerToolBar::RetargetActivateButton(int command) {
 std::vector<std::string> CManagerToolBar::ManagerList() const {
     std::vector<std::string> list;
     for (int i = 0; i < box_->count(); ++i) {
-        list.push_back(ToBytes(box_->itemText(i)));
+        list.push_back(box_->itemData(i, kBytesRole).toByteArray().toStdString());
     }
     return list;
 }
@@ -107,12 +107,30 @@ void CManagerToolBar::AddManagerSorted(const std::string& name) {
         ++at;
     }
     const QString text = box_->currentText();
-    box_->insertItem(at, FromBytes(name));
+    box_->insertItem(at, NameToDisplay(name), Raw(name));
     box_->setEditText(text); // adding to the list leaves what the operator typed
 }
 
+std::string CManagerToolBar::BytesOf(const QString& shown) const {
+    if (!setShown_.isNull() && shown == setShown_) {
+        return setBytes_;
+    }
+    for (int i = 0; i < box_->count(); ++i) {
+        if (box_->itemText(i) == shown) {
+            return box_->itemData(i, kBytesRole).toByteArray().toStdString();
+        }
+    }
+    return Utf8(shown);
+}
+
 std::string CManagerToolBar::ManagerText() const {
-    return ToBytes(box_->currentText());
+    return BytesOf(box_->currentText());
+}
+
+void CManagerToolBar::SetManagerText(const std::string& name) {
+    setBytes_ = name;
+    setShown_ = NameToDisplay(name);
+    box_->setEditText(setShown_);
 }
 
 bool CManagerToolBar::eventFilter(QObject* watched, QEvent* event) {

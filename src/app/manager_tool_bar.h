@@ -1,6 +1,11 @@
 #pragma once
 // CManagerToolBar: the tool bar with the manager box, an editable drop-down list of the
 // network managers the operator knows, kept sorted, 256 characters at most.
+//
+// A manager name is bytes: what the settings file holds and what goes on the wire. Each entry
+// keeps its bytes and shows them as the tree shows names (UTF-8 when valid, else Latin-1), so
+// a name that is not UTF-8 comes back and is sent exactly as it was. What the operator types
+// is sent as UTF-8.
 
 #include <QComboBox>
 #include <QToolBar>
@@ -30,7 +35,9 @@ class CManagerToolBar : public QToolBar {
 
     std::vector<std::string> ManagerList() const;
     void AddManagerSorted(const std::string& name);
+    // The edit field's text as bytes.
     std::string ManagerText() const;
+    void SetManagerText(const std::string& name);
 
     // Set by the main window: the keys of the manager box.
     std::function<void()> onEnter;
@@ -42,11 +49,13 @@ class CManagerToolBar : public QToolBar {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The bytes behind a shown text: the entry or the name last set that shows it, else the
+    // text in UTF-8.
+    std::string BytesOf(const QString& shown) const;
+
     QComboBox* box_;
+    QString setShown_; // what SetManagerText last showed, for the bytes behind it
+    std::string setBytes_;
     std::array<QAction*, kSlots> actions_{};
     std::array<int, kSlots> ids_{};
 };
-
-// Manager names travel as the bytes the operator typed, in UTF-8.
-std::string ToBytes(const QString& text);
-QString FromBytes(const std::string& bytes);

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -28,6 +29,11 @@ CServerTree::CServerTree(QWidget* parent)
                     onSelectionChanged(current);
                 }
             });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (SelectedItem().parent() == index && index.isValid()) {
+            SelectItem(index);
+        }
+    });
 }
 
 void CServerTree::DeleteAllItems() {
@@ -94,6 +100,29 @@ QueueSelection CServerTree::SelectionOf(const QModelIndex& index, const QueueMod
                                 items_->RawText(index));
     default:
         return ResolveSelection(model, kind, {}, {});
+    }
+}
+
+void CServerTree::ExpandAll() {
+    expand(items_->RootIndex());
+    for (int j = 0; j < items_->JobCount(); ++j) {
+        expand(items_->JobIndex(j));
+    }
+}
+
+void CServerTree::CollapseAll() {
+    const QModelIndex root = items_->RootIndex();
+    const bool rootOpen = isExpanded(root);
+    const QModelIndex current = SelectedItem();
+    if (QueueTreeModel::KindOf(current) == kKindServer) {
+        // its tabs fill, and a query can lose the connection, which empties the tree
+        SelectItem(current.parent());
+    }
+    // One relayout for the whole tree: collapsing job by job shifts the view's list of
+    // visible rows once per job, which on a big farm takes seconds.
+    collapseAll();
+    if (rootOpen && items_->HasRoot()) {
+        expand(items_->RootIndex());
     }
 }
 
@@ -179,4 +208,52 @@ void CServerTree::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void CServerTree::drawBranches(QPainter* painter, const QRect& rect,
+                               const QModelIndex& index) const {
+    // The columns of the branch area, from the left: one per ancestor below the root level,
+    // then the item's own.
+    std::vector<QModelIndex> chain;
+    for (QModelIndex at = index; at.isValid() && at.parent().isValid(); at = at.parent()) {
+        chain.push_back(at);
+    }
+    if (chain.empty()) {
+        return;
+    }
+    const int indent = indentation();
+    const int columns = static_cast<int>(chain.size());
+    const int left = rect.right() + 1 - columns * indent;
+    const int midY = rect.top() + rect.height() / 2;
+    auto hasNextSibling = [&](const QModelIndex& i) {
+        return i.row() + 1 < model()->rowCount(i.parent());
+    };
+
+    painter->save();
+    QPen dots(QColor(128, 128, 128));
+    dots.setStyle(Qt::DotLine);
+    painter->setPen(dots);
+    for (int c = 0; c < columns; ++c) {
+        const QModelIndex& at = chain[static_cast<size_t>(columns - 1 - c)];
+        const int midX = left + c * indent + indent / 2;
+        if (c == columns - 1) {
+            painter->drawLine(midX, rect.top(), midX, hasNextSibling(at) ? rect.bottom() : midY);
+            painter->drawLine(midX, midY, left + (c + 1) * indent, midY);
+        } else if (hasNextSibling(at)) {
+            painter->drawLine(midX, rect.top(), midX, rect.bottom());
+        }
+    }
+    if (model()->hasChildren(index)) {
+        const int midX = left + (columns - 1) * indent + indent / 2;
+        const QRect box(midX - 4, midY - 4, 8, 8);
+        painter->setPen(QColor(128, 128, 128));
+        painter->setBrush(Qt::white);
+        painter->drawRect(box);
+        painter->setPen(Qt::black);
+        painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
+        if (!isExpanded(index)) {
+            painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
+        }
+    }
+    painter->restore();
 }

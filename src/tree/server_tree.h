@@ -39,6 +39,11 @@ class CServerTree : public QTreeView {
     // What an item stands for in the model.
     QueueSelection SelectionOf(const QModelIndex& index, const QueueModel& model) const;
 
+    // The root and every job opened; every job closed, the root left as it was. A server
+    // hidden by a collapse gives the selection to its job, as the tree control does.
+    void ExpandAll();
+    void CollapseAll();
+
     TreeViewState SaveViewState() const;
     // Opens the jobs that were open (when any was), then selects the item that was selected,
     // found again by its text and its parent's; the last visible item when it is gone.
@@ -58,6 +63,10 @@ class CServerTree : public QTreeView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Connecting lines and plus/minus buttons: the farm's structure reads at a glance, in
+    // every style (most Qt styles draw arrows without lines).
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
 
   private:
     void OnTimer(int id);

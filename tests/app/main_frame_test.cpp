@@ -5,6 +5,8 @@
 #include "app/about_dlg.h"
 #include "app/clock_status_bar.h"
 #include "app/manager_tool_bar.h"
+#include "details/property_list_ctrl.h"
+#include "details/tab_ctrl_view.h"
 #include "res/resource_ids.h"
 #include "support/farm_bytes.h"
 #include "support/frame_fixture.h"
@@ -208,17 +210,18 @@ TEST_F(MainFrame, ManagerBoxKeys) {
     edit->setFocus();
     CServerTree* tree = frame->Tree();
     const QModelIndex job = tree->Items()->JobIndex(0);
-    QTest::keyClicks(edit, "+");
+    // in the box's edit field "+" and "-" are typed (host names have hyphens); everywhere
+    // else in the window they are Expand and Collapse All
+    QTest::keyClicks(tree, "+");
     EXPECT_TRUE(tree->isExpanded(job));
-    QTest::keyClicks(edit, "-");
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, "render-mgr-01+");
+    EXPECT_EQ(edit->text(), "render-mgr-01+");
+    EXPECT_TRUE(tree->isExpanded(job));
+    QTest::keyClicks(frame->Details()->List(), "-");
     EXPECT_FALSE(tree->isExpanded(job));
-    EXPECT_EQ(edit->text(), "127.0.0.1"); // nothing typed into the box
-    // the keypad's + is a key of its own, not the accelerator: the box takes it as text
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier, '+');
-    EXPECT_FALSE(tree->isExpanded(job));
-    EXPECT_EQ(edit->text(), "127.0.0.1+");
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    edit->setText("127.0.0.1");
 
     // typing another name offers Connect; the same name withdraws it
     QTest::keyClick(edit, Qt::Key_End);
