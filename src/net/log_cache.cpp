@@ -5,12 +5,36 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t kMaxFileName = 250; // below NAME_MAX, with ".log" added
 
 bool Ordinary(unsigned char c) {
     return c >= 0x20 && c != 0x7f && c != '/' && c != '\\' && c != '%';
+}
+
+// Whether `name` followed by ".log" is the cache file of some server.
+bool IsServerLogName(std::string_view name) {
+    uint32_t id = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (at == name.size() || name[at++] != '.')) {
+            return false;
+        }
+        uint32_t value = 0;
+        size_t digits = 0;
+        for (; at < name.size() && digits < 4 && name[at] >= '0' && name[at] <= '9'; ++digits) {
+            value = value * 10 + static_cast<uint32_t>(name[at++] - '0');
+        }
+        if (digits == 0 || value > 255) {
+            return false;
+        }
+        id = id << 8 | value;
+    }
+    // leading zeros ("010.0.0.1") read as a number but are not how a server's file is named
+    return at == name.size() && ServerLogFileName(id) == std::string(name) + ".log";
 }
 
 uint64_t Fnv1a(std::string_view text) {
@@ -24,8 +48,8 @@ uint64_t Fnv1a(std::string_view text) {
 } // namespace
 
 std::string JobLogFileName(std::string_view jobName) {
-    bool plain =
-        !jobName.empty() && jobName != "." && jobName != ".." && jobName.size() <= kMaxFileName;
+    bool plain = !jobName.empty() && jobName != "." && jobName != ".." &&
+                 jobName.size() <= kMaxFileName && !IsServerLogName(jobName);
     for (unsigned char c : jobName) {
         plain = plain && Ordinary(c);
     }
@@ -42,8 +66,9 @@ std::string JobLogFileName(std::string_view jobName) {
             escaped += hex;
         }
     }
-    if (escaped == "." || escaped == "..") {
-        escaped = "%2E" + escaped.substr(1);
+    if (escaped == "." || escaped == ".." || IsServerLogName(escaped)) {
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(escaped[0]));
+        escaped = hex + escaped.substr(1);
     }
     if (escaped.size() > kMaxFileName) {
         // "%H" starts no other form: ordinary names have no '%', escapes are %XX in hex
@@ -72,6 +97,13 @@ int32_t CountLogLines(const std::string& path) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
         counter.Feed(std::string_view(buffer, n));
     }
+    if (std::ferror(file.get())) {
+        return 0; // a directory opens here but cannot be read
+    }
     const int64_t reads = counter.Reads();
     return reads < 1 ? 1 : reads > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reads);
+}
+
+void DeleteCacheFile(const std::string& path) {
+    ::unlink(path.c_str()); // never rmdir, as remove() would for an empty directory
 }

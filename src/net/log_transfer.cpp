@@ -6,38 +6,36 @@
 #include "proto/requests.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr int32_t kChunk = 32000;
-// A log larger than this in one reply is taken as a broken stream, not as text.
-constexpr int32_t kMaxLogReply = 256 * 1024 * 1024;
 } // namespace
 
 int ManagerSession::ReceiveLog(const std::string& path) {
+    // Any size is honest: the text passes through one buffer, so a long log costs no memory.
     int32_t n = 0;
-    if (!ReceiveCount(n, kMaxLogReply, "log size") || n == 0) {
+    if (!ReceiveCount(n, INT32_MAX, "log size") || n == 0) {
         return 0;
     }
+    // A cache that cannot take the text still reads all of it off the stream: left unread,
+    // the rest of the log would be taken for the replies that follow.
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
-    if (!file) {
-        return 0;
-    }
+    bool written = file != nullptr;
     std::vector<char> buffer(kChunk);
     for (int32_t left = n; left > 0;) {
         const int32_t part = std::min(left, kChunk);
         if (!Receive(buffer.data(), part, kExchangeTimeout)) {
             return 0; // what was appended stays, and counts as held next time
         }
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(part), file.get()) !=
-            static_cast<size_t>(part)) {
-            return 0;
-        }
+        written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(part), file.get()) ==
+                                 static_cast<size_t>(part);
         left -= part;
     }
-    return 1;
+    return written && std::fflush(file.get()) == 0 ? 1 : 0;
 }
 
 int ManagerSession::FetchJobLog(std::string_view job, std::string& path) {
@@ -71,12 +69,12 @@ void ManagerSession::FetchServerLog(uint32_t server, std::string& path) {
 void ManagerSession::DeleteCachedLogs() {
     for (const ServerLogEntry& e : fetchedServerLogs_) {
         if (!e.fileName.empty()) {
-            std::remove(e.fileName.c_str());
+            DeleteCacheFile(e.fileName);
         }
     }
     for (const std::string& job : fetchedJobLogs_) {
         if (!job.empty()) {
-            std::remove(JobLogFileName(job).c_str());
+            DeleteCacheFile(JobLogFileName(job));
         }
     }
 }

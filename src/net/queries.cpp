@@ -3,6 +3,8 @@
 #include "manager_session.h"
 #include "proto/requests.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -31,12 +33,19 @@ std::vector<ServerJobStats> ManagerSession::GetJobServerStats(std::string_view j
     if (!Ask(*this, BuildGSTA(job)) || !ReceiveCount(count, kMaxStats, "number of statistics")) {
         return stats;
     }
+    // The records are one reply with one time-out, however many slices they come in: a peer
+    // that trickles them must not hold the window a time-out per slice. The transport scales
+    // its time-outs in tests, so the time spent is scaled back to compare with the budget.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     for (int32_t done = 0; done < count;) {
         const int32_t n = std::min(kStatsSlice, count - done);
         const size_t at = stats.size();
         stats.resize(at + static_cast<size_t>(n));
-        if (!Receive(stats.data() + at, n * static_cast<int>(sizeof(ServerJobStats)),
-                     kExchangeTimeout)) {
+        const double spent =
+            std::chrono::duration<double>(Clock::now() - start).count() / zedoz::TimeoutScale();
+        const float left = std::max(0.0f, kExchangeTimeout - static_cast<float>(spent));
+        if (!Receive(stats.data() + at, n * static_cast<int>(sizeof(ServerJobStats)), left)) {
             // what arrived before the failure is kept; the rest reads as "no statistics"
             stats.resize(at);
             break;

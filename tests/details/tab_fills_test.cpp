@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -91,6 +92,57 @@ TEST(JobSummary, RowsMoveWithTheSubmitterAndListTheOutputs) {
 
     two.flags = 0;
     EXPECT_GT(Position(JobSummaryRows(two, nullptr, none, Time), "Video Post Output"), 0);
+}
+
+// Every value of one job differs from its neighbours, so a row that shows another field's value
+// cannot pass.
+TEST(JobSummary, WholeTableForOneJob) {
+    JobRecord job = Job("alice", {{"a.tga", 2.2f}, {"b.rla", 0.0f}});
+    job.flags = kJobFlagRenderSceneOutput;
+    job.state = kJobActive;
+    job.firstFrame = 5;
+    job.lastFrame = 104;
+    job.everyNth = 2;
+    job.width = 720;
+    job.height = 486;
+    job.pixelAspect = 0.9f;
+    job.submitted = At(1, 9);
+    job.started = At(1, 10);
+    JobProgress estimate{};
+    estimate.framesProcessed = 10;
+    estimate.progressTime = At(1, 11);
+    JobProgress progress{};
+    progress.framesProcessed = 20;
+    progress.progressTime = At(1, 12);
+    EXPECT_EQ(JobSummaryRows(job, &estimate, progress, Time),
+              (DetailRows{
+                  {true, "JOB SUMMARY", ""},
+                  {false, "Job Filename", "shot.vtr"},
+                  {false, "Submitted by", "alice"},
+                  {false, "Status", "Active"},
+                  // 1 h for 10 frames, 50 - 10 to go
+                  {false, "Estimated time to completion", "04:00:00"},
+                  {false, "Frame start", "5"},
+                  {false, "Frame end", "104"},
+                  {false, "Every Nth frame", "2"},
+                  {false, "Output Width", "720"},
+                  {false, "Output Height", "486"},
+                  {false, "Pixel Aspect Ratio", "0.900"},
+                  {false, "Image Aspect Ratio", "1.333"},
+                  {true, "Render Scene Output", ""},
+                  {false, "Output #1", "a.tga"},
+                  {false, "   Output Gamma", "2.200"},
+                  {false, "Output #2", "b.rla"},
+                  {false, "   Output Gamma", "Gamma Correction Disabled"},
+                  {true, "STATISTICS", ""},
+                  {false, "Job Submission", "2026-03-01 09:00"},
+                  {false, "Job Started", "2026-03-01 10:00"},
+                  {false, "Job Finished", "Not Finished"},
+                  {false, "Global Elapsed Time", "02:00:00"},
+                  {false, "Frames Processed", "20"},
+                  {false, "Remaining Frames", "30"},
+                  {false, "Average Time Per Frame", "00:06:00"},
+              }));
 }
 
 TEST(JobSummary, StatisticsAndTheEstimate) {
@@ -216,22 +268,44 @@ TEST(JobSummary, EstimateOnlyForAWorkingActiveJobAndAspectRatio) {
 
 TEST(Advanced, EighteenRowsAtFixedPositions) {
     JobRecord job = Job("", {});
-    job.renderOptions = kOptForceTwoSided | kOptRenderFields | 0x1 | 0x80;
+    // shown bits alternate, and the bits not shown (0x1, 0x2, 0x80) are set
+    job.renderOptions = 0x4 | 0x10 | 0x40 | 0x200 | 0x800 | 0x1 | 0x2 | 0x80;
     job.objects = 12;
+    job.faces = 3400;
+    job.lights = 7;
     job.gammaCorrection = 1;
     job.outputGamma = 2.2f;
-    job.inputGamma = 1.0f;
-    const DetailRows rows = AdvancedRows(job);
-    ASSERT_EQ(rows.size(), 18u);
-    EXPECT_EQ(rows[0], (DetailRow{true, "Rendering Parameters", ""}));
-    EXPECT_EQ(rows[1], (DetailRow{false, "Video Color Check", "No"}));
-    EXPECT_EQ(rows[2], (DetailRow{false, "Force Two Sided", "Yes"}));
-    EXPECT_EQ(rows[9], (DetailRow{false, "Render Fields", "Yes"}));
-    EXPECT_EQ(rows[10], (DetailRow{true, "Scene", ""}));
-    EXPECT_EQ(rows[11], (DetailRow{false, "Objects", "12"}));
-    EXPECT_EQ(rows[15], (DetailRow{false, "Output Gamma Correction", "Yes"}));
-    EXPECT_EQ(rows[16], (DetailRow{false, "   Global Output Gamma", "2.200"}));
-    EXPECT_EQ(rows[17], (DetailRow{false, "   Global Input Gamma", "1.000"}));
+    job.inputGamma = 1.8f;
+    EXPECT_EQ(AdvancedRows(job), (DetailRows{
+                                     {true, "Rendering Parameters", ""},
+                                     {false, "Video Color Check", "Yes"},
+                                     {false, "Force Two Sided", "No"},
+                                     {false, "Render Hidden Objects", "Yes"},
+                                     {false, "Render Atmospheric Effects", "No"},
+                                     {false, "Super Black", "Yes"},
+                                     {false, "Nth Serial Numbering", "No"},
+                                     {false, "Dither 256", "Yes"},
+                                     {false, "Dither True Color", "No"},
+                                     {false, "Render Fields", "Yes"},
+                                     {true, "Scene", ""},
+                                     {false, "Objects", "12"},
+                                     {false, "Faces", "3400"},
+                                     {false, "Lights", "7"},
+                                     {true, "Gamma Handling", ""},
+                                     {false, "Output Gamma Correction", "Yes"},
+                                     {false, "   Global Output Gamma", "2.200"},
+                                     {false, "   Global Input Gamma", "1.800"},
+                                 }));
+    // each shown bit alone turns on its own row and no other
+    const uint32_t bits[] = {0x4, 0x8, 0x10, 0x20, 0x40, 0x100, 0x200, 0x400, 0x800};
+    for (size_t i = 0; i < std::size(bits); ++i) {
+        job.renderOptions = bits[i];
+        const DetailRows rows = AdvancedRows(job);
+        for (size_t row = 1; row <= std::size(bits); ++row) {
+            EXPECT_EQ(rows[row].value, row == i + 1 ? "Yes" : "No")
+                << bits[i] << " " << rows[row].label;
+        }
+    }
 }
 
 TEST(ServerTabs, StatusAndSystemRows) {

@@ -77,7 +77,7 @@ TEST_F(Load, EmptyManagerNeverSetsTheRange) {
     }
     EXPECT_TRUE(window.Called("progress done Ready"));
     session.CloseSession();
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Load, RangeTravelsAsSixteenBits) {
@@ -94,7 +94,7 @@ TEST_F(Load, RangeTravelsAsSixteenBits) {
     EXPECT_TRUE(window.Called("progress range 1")); // 65537 in 16 bits
     EXPECT_EQ(model.ServerCount(), 65536);
     session.CloseSession();
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 // The whole LIST and LJOB replies of a small farm, cut at a chosen byte.
@@ -115,6 +115,7 @@ TEST_F(Load, ACutAnywhereEmptiesTheModel) {
         {"in the job count", false, 3, false},
         {"in a job record", false, 4 + 700, false},
         {"in an entry", false, 4 + 1480 + 8, false},
+        // records and entries wait 20 s each, where the counts wait 5
         {"time-out on the last job's last entry", false, ljob.size() - 16, true},
     };
     for (const Case& c : cases) {
@@ -139,12 +140,14 @@ TEST_F(Load, ACutAnywhereEmptiesTheModel) {
         EXPECT_EQ(model.ServerCount(), 0) << c.what;
         EXPECT_EQ(model.JobCount(), 0) << c.what;
         EXPECT_FALSE(session.SessionExists()) << c.what;
-        EXPECT_EQ(window.Messages().size(), 1u) << c.what;
+        ASSERT_EQ(window.Messages().size(), 1u) << c.what;
+        const char* why = c.stall ? "timed out after 20 s" : "the manager closed the connection";
+        EXPECT_NE(window.Messages()[0].find(why), std::string::npos) << window.Messages()[0];
         EXPECT_TRUE(window.Called("progress done Ready")) << c.what;
         // the load failed with the session: Connect is offered again
         EXPECT_TRUE(session.ConnectEnabled()) << c.what;
         EXPECT_FALSE(window.Called("open monitor if wanted")) << c.what;
-        peer.Finish();
+        EXPECT_TRUE(peer.Finish().empty()) << c.what;
     }
 }
 

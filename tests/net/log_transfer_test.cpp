@@ -7,11 +7,42 @@
 #include "support/session_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+
 namespace {
+
+// While it lives no file of this process grows beyond `bytes`: a write past that fails with
+// EFBIG, as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return set_; }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+    bool set_ = false;
+};
 
 class Logs : public SessionFixture {
   protected:
@@ -47,7 +78,7 @@ TEST_F(Logs, LinesHeldFollowTheCacheFile) {
     peer.Expect(Glog("long", 4)).ReplyInt32(0); // 510 chars once, 511 twice, a tail once
     Connect(peer);
     WriteWholeFile("empty.log", "");
-    WriteWholeFile("long.log", std::string(510, 'x') + "\n" + std::string(511, 'y') + "\nend");
+    WriteWholeFile("long.log", std::string(510, 'x') + "\r\n" + std::string(511, 'y') + "\nend");
 
     std::string path;
     EXPECT_EQ(session.FetchJobLog("a", path), 1);
@@ -74,7 +105,7 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     EXPECT_FALSE(session.SessionExists());
     EXPECT_EQ(ReadWholeFile("j.log").size(), 32000u); // whole chunks only
     EXPECT_EQ(CountLogLines("j.log"), 63);            // 32000 / 511 rounded up: held next time
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 
     ScriptPeer again;
     EmptyQueue(again);
@@ -89,18 +120,84 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     EXPECT_TRUE(again.Finish().empty());
 }
 
-TEST_F(Logs, DishonestSizesWriteNothing) {
-    for (int32_t n : {-1, 0x7fffffff}) {
+TEST_F(Logs, OnlyANegativeSizeIsRefused) {
+    const std::string chunk(32000, 'z');
+    struct Case {
+        int32_t n;
+        const char* message;
+        qint64 kept; // -1: no file
+    } cases[] = {
+        {-1, "impossible", -1},
+        {256 * 1024 * 1024 + 1, "the manager closed the connection", 32000},
+        {0x7fffffff, "the manager closed the connection", 32000},
+    };
+    for (const Case& c : cases) {
         ScriptPeer peer;
         EmptyQueue(peer);
-        peer.Expect(Glog("j", 0)).ReplyInt32(n).Stall();
+        peer.Expect(Glog("j", 0)).ReplyInt32(c.n);
+        if (c.kept < 0) {
+            peer.Stall(); // the client must give up by itself
+        } else {
+            peer.Reply(ByteWriter().Text(chunk).Text("rest").Take()).Close();
+        }
         Connect(peer);
+        window.calls.clear();
         std::string path;
-        EXPECT_EQ(session.FetchJobLog("j", path), 0) << n;
-        EXPECT_FALSE(session.SessionExists()) << n;
-        EXPECT_FALSE(QFile::exists("j.log")) << n;
-        peer.Finish();
+        EXPECT_EQ(session.FetchJobLog("j", path), 0) << c.n;
+        EXPECT_FALSE(session.SessionExists()) << c.n;
+        ASSERT_EQ(window.Messages().size(), 1u) << c.n;
+        EXPECT_NE(window.Messages()[0].find(c.message), std::string::npos) << window.Messages()[0];
+        EXPECT_EQ(QFileInfo::exists("j.log") ? QFileInfo("j.log").size() : -1, c.kept) << c.n;
+        QFile::remove("j.log");
+        EXPECT_TRUE(peer.Finish().empty()) << c.n;
     }
+}
+
+// The cache refuses the text, at once or part of the way; the session reads it all the same,
+// and the reply after it is read as itself.
+TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
+    const std::string text(40000, 'x'); // more than a chunk
+    JobProgress progress{};
+    progress.framesProcessed = 42;
+    struct Case {
+        const char* job;
+        bool directory;   // a directory holds the cache file's name
+        rlim_t fileLimit; // 0: none
+    } cases[] = {{"dir", true, 0}, {"small", false, 1000}, {"nearly", false, 39990}};
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    for (const Case& c : cases) {
+        const auto gprg = BuildGPRG(c.job);
+        peer.Expect(Glog(c.job, 0)).Reply(Text(text));
+        peer.Expect(Bytes(gprg.begin(), gprg.end())).Reply(AsBytes(progress));
+    }
+    Connect(peer);
+    ASSERT_TRUE(QDir(".").mkdir("dir.log"));
+    for (const Case& c : cases) {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileLimit != 0) {
+            limit.emplace(c.fileLimit);
+            ASSERT_TRUE(limit->Set());
+        }
+        std::string path;
+        EXPECT_EQ(session.FetchJobLog(c.job, path), 0) << c.job;
+        limit.reset();
+        if (!c.directory) {
+            EXPECT_LE(QFileInfo(QString::fromStdString(path)).size(), c.fileLimit) << c.job;
+        }
+        JobProgress got{};
+        EXPECT_EQ(session.GetJobProgress(c.job, got), 1) << c.job;
+        EXPECT_EQ(got.framesProcessed, 42) << c.job;
+        ASSERT_TRUE(session.SessionExists()) << c.job;
+    }
+    EXPECT_TRUE(window.Messages().empty());
+
+    session.DeleteCachedLogs(); // files only: the directory of that name stays
+    EXPECT_TRUE(QFileInfo("dir.log").isDir());
+    EXPECT_FALSE(QFileInfo::exists("small.log"));
+    EXPECT_FALSE(QFileInfo::exists("nearly.log"));
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST(LogFileNames, StayInsideTheCacheAndNeverCollide) {
@@ -115,6 +212,15 @@ TEST(LogFileNames, StayInsideTheCacheAndNeverCollide) {
         {".", "%2E.log"},
         {"", "%.log"},
         {"tab\there", "tab%09here.log"},
+        // a server's file name is not a job's
+        {"10.0.0.11", "%310.0.0.11.log"},
+        {"0.0.0.0", "%30.0.0.0.log"},
+        {"255.255.255.255", "%3255.255.255.255.log"},
+        {"10.0.0.256", "10.0.0.256.log"},
+        {"010.0.0.1", "010.0.0.1.log"},
+        {"10.0.0", "10.0.0.log"},
+        {"10.0.0.1.2", "10.0.0.1.2.log"},
+        {"10.0.0.1 ", "10.0.0.1 .log"},
     };
     for (const auto& [name, file] : names) {
         EXPECT_EQ(JobLogFileName(name), file) << name;
@@ -129,7 +235,9 @@ TEST(LogFileNames, StayInsideTheCacheAndNeverCollide) {
 }
 
 TEST_F(Logs, HostileJobNamesWriteOnlyInsideTheCacheAndAreDeletedAtExit) {
-    const std::vector<std::string> hostile = {"../escape", "/tmp/ovra-escape-test", "a/b", ".."};
+    // an absolute name into the test's own directory, where no other run writes
+    const std::string absolute = cwd.path().toStdString() + "/absolute";
+    const std::vector<std::string> hostile = {"../escape", absolute, "a/b", "..", "10.0.0.1"};
     ScriptPeer peer;
     EmptyQueue(peer);
     for (const std::string& name : hostile) {
@@ -145,9 +253,10 @@ TEST_F(Logs, HostileJobNamesWriteOnlyInsideTheCacheAndAreDeletedAtExit) {
     }
     session.FetchServerLog(0x0A000001u, path);
     EXPECT_EQ(path, "10.0.0.1.log");
+    EXPECT_EQ(ReadWholeFile(path), "2026/12/20 10:00:00 INF  up\n"); // not the job's
     EXPECT_FALSE(QFile::exists("../escape.log"));
-    EXPECT_FALSE(QFile::exists("/tmp/ovra-escape-test.log"));
-    EXPECT_EQ(QDir(".").entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(absolute + ".log")));
+    EXPECT_EQ(QDir(".").entryList(QDir::Files | QDir::Hidden).size(), 6);
 
     session.CloseSession();
     session.DeleteCachedLogs();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class Queries : public SessionFixture {
@@ -43,6 +45,14 @@ TEST_F(Queries, StatisticsCountsAreCheckedAndRecordsKeptAsFarAsTheyArrived) {
     one.serverId = 5;
     one.renderSeconds = 12.5;
     one.frames = 3;
+    auto reply = [&](int32_t count, int32_t records) {
+        ByteWriter w;
+        w.Int32(count);
+        for (int32_t i = 0; i < records; ++i) {
+            w.Raw(one);
+        }
+        return w.Take();
+    };
     struct Case {
         const char* what;
         Bytes reply;
@@ -51,8 +61,10 @@ TEST_F(Queries, StatisticsCountsAreCheckedAndRecordsKeptAsFarAsTheyArrived) {
         bool sessionKept;
     } cases[] = {
         {"none", ByteWriter().Int32(0).Take(), false, 0, true},
-        {"two", ByteWriter().Int32(2).Raw(one).Raw(one).Take(), false, 2, true},
-        {"cut in the second record", ByteWriter().Int32(2).Raw(one).Take(), true, 0, false},
+        {"two", reply(2, 2), false, 2, true},
+        {"cut in the second record", reply(2, 1), true, 0, false},
+        // records arrive in slices of 4,096; the whole ones before the cut are kept
+        {"cut in the second slice", reply(8192, 4096 + 10), true, 4096, false},
         {"negative", ByteWriter().Int32(-3).Take(), false, 0, false},
         {"beyond reason", ByteWriter().Int32(0x7fffffff).Take(), false, 0, false},
     };
@@ -67,16 +79,35 @@ TEST_F(Queries, StatisticsCountsAreCheckedAndRecordsKeptAsFarAsTheyArrived) {
         window.calls.clear();
         const auto stats = session.GetJobServerStats("shot");
         EXPECT_EQ(stats.size(), c.records) << c.what;
-        if (!stats.empty()) {
-            EXPECT_EQ(stats[1].frames, 3) << c.what;
-            EXPECT_DOUBLE_EQ(stats[0].renderSeconds, 12.5) << c.what;
-        }
+        EXPECT_TRUE(std::all_of(stats.begin(), stats.end(), [](const ServerJobStats& s) {
+            return s.serverId == 5 && s.renderSeconds == 12.5 && s.frames == 3;
+        })) << c.what;
         EXPECT_EQ(session.SessionExists(), c.sessionKept) << c.what;
         if (session.SessionExists()) {
             session.CloseSession();
         }
         EXPECT_TRUE(peer.Finish().empty()) << c.what;
     }
+}
+
+TEST_F(Queries, StatisticsHaveOneTimeOutForTheWholeReply) {
+    // four slices, each well within the time-out, all of them well beyond it
+    const Bytes slice(4096 * sizeof(ServerJobStats), 0);
+    const int pause = static_cast<int>(5000 * 0.05 * 0.4);
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    peer.Expect(B(BuildGSTA("shot"))).ReplyInt32(4 * 4096).Reply(slice);
+    for (int i = 1; i < 4; ++i) {
+        peer.Pause(pause).Reply(slice);
+    }
+    Connect(peer);
+    window.calls.clear();
+    const auto stats = session.GetJobServerStats("shot");
+    EXPECT_LT(stats.size(), 4u * 4096);
+    EXPECT_FALSE(session.SessionExists());
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_NE(window.Messages()[0].find("timed out"), std::string::npos) << window.Messages()[0];
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Queries, ScheduleByNameFindsTheServerWithoutCase) {

@@ -139,7 +139,7 @@ TEST_F(Session, GreetingNeverSentTimesOut) {
     ASSERT_EQ(window.Messages().size(), 1u);
     EXPECT_NE(window.Messages()[0].find("timed out after 5 s"), std::string::npos);
     EXPECT_FALSE(session.SessionExists());
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Session, WarningLeavesTheSessionAndTreeAlone) {
@@ -155,7 +155,7 @@ TEST_F(Session, WarningLeavesTheSessionAndTreeAlone) {
               (Calls{"message warning [ Queue Manager Transport Warning   ] disk almost full"}));
     EXPECT_TRUE(session.Connected());
     session.CloseSession();
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Session, HistoryComparesCaseSensitively) {
@@ -167,7 +167,7 @@ TEST_F(Session, HistoryComparesCaseSensitively) {
     ConnectTo(peer, "localhost");
     EXPECT_EQ(window.history, (Calls{"LOCALHOST", "localhost"}));
     session.CloseSession();
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 namespace {
 
 TEST(LogReadCounter, CountsReadsOfAtMost511Characters) {
+    const std::string a510(510, 'a'), a511(511, 'a'), a1021(1021, 'a'), a1022(1022, 'a');
     struct Case {
         std::string text;
         int64_t reads;
@@ -17,23 +18,37 @@ TEST(LogReadCounter, CountsReadsOfAtMost511Characters) {
         {"\n", 1},
         {"one\ntwo\n", 2},
         {"no line end", 1},
-        {std::string(510, 'a') + "\n", 1}, // up to 510 characters count once
-        {std::string(511, 'a') + "\n", 2}, // 511 / 511 + 1
-        {std::string(1022, 'a') + "\n", 3},
-        {std::string(1022, 'a'), 2}, // a last line without a line end, rounded up
-        {std::string(1023, 'a'), 3},
+        // a line of L characters and its line end: L / 511 + 1, whichever the line end
+        {a510 + "\n", 1},
+        {a510 + "\r\n", 1},
+        {a511 + "\n", 2},
+        {a511 + "\r\n", 2},
+        {a1021 + "\n", 2},
+        {a1021 + "\r\n", 2},
+        {a1022 + "\n", 3},
+        {a1022 + "\r\n", 3},
+        // a last line without a line end: L / 511 rounded up
+        {"x\r\n" + a1022, 3},
+        {"x\r\n" + std::string(1023, 'a'), 4},
+        // a CR that no LF follows is one character more
+        {std::string(509, 'a') + "\rb\n", 2},
+        {a511 + "\r", 2},
+        {std::string(509, 'a') + "\r\r\n", 1},
         {"a\r\nb", 2},
     };
     for (const Case& c : cases) {
         LogReadCounter whole;
         whole.Feed(c.text);
         EXPECT_EQ(whole.Reads(), c.reads) << c.text.size();
-        // fed in small pieces, as a file arrives in chunks
-        LogReadCounter pieces;
-        for (size_t at = 0; at < c.text.size(); at += 7) {
-            pieces.Feed(std::string_view(c.text).substr(at, 7));
+        // fed in pieces, as a file arrives in chunks: 7 splits the CR LF after 510 characters,
+        // 1 splits every one
+        for (size_t piece : {size_t{7}, size_t{1}}) {
+            LogReadCounter pieces;
+            for (size_t at = 0; at < c.text.size(); at += piece) {
+                pieces.Feed(std::string_view(c.text).substr(at, piece));
+            }
+            EXPECT_EQ(pieces.Reads(), c.reads) << c.text.size() << " in pieces of " << piece;
         }
-        EXPECT_EQ(pieces.Reads(), c.reads) << c.text.size();
         // skipping as many reads as were counted lands at the end
         EXPECT_EQ(OffsetAfterLogReads(c.text, c.reads), c.text.size());
     }
@@ -47,6 +62,12 @@ TEST(OffsetAfterLogReads, SkipsWholeReads) {
     EXPECT_EQ(OffsetAfterLogReads(text, 3), 6u + 601);
     EXPECT_EQ(text.substr(OffsetAfterLogReads(text, 3)), "last\n");
     EXPECT_EQ(OffsetAfterLogReads(text, 99), text.size());
+
+    // a CR LF is taken whole, even as the last character a read has room for
+    const std::string crlf = "first\r\n" + std::string(510, 'x') + "\r\nlast\r\n";
+    EXPECT_EQ(OffsetAfterLogReads(crlf, 1), 7u);
+    EXPECT_EQ(OffsetAfterLogReads(crlf, 2), 7u + 512);
+    EXPECT_EQ(crlf.substr(OffsetAfterLogReads(crlf, 2)), "last\r\n");
 }
 
 } // namespace

@@ -75,6 +75,10 @@ ScriptPeer& ScriptPeer::ReplyInPieces(Bytes bytes, size_t piece) {
     steps_.push_back({Step::Kind::ReplyPieces, std::move(bytes), piece});
     return *this;
 }
+ScriptPeer& ScriptPeer::Pause(int milliseconds) {
+    steps_.push_back({Step::Kind::Pause, {}, static_cast<size_t>(milliseconds)});
+    return *this;
+}
 ScriptPeer& ScriptPeer::Close() {
     steps_.push_back({Step::Kind::Close, {}, 0});
     return *this;
@@ -196,6 +200,9 @@ void ScriptPeer::Run() {
                 sendAll(fd, step.bytes.data() + at, n);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            break;
+        case Step::Kind::Pause:
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.count));
             break;
         case Step::Kind::Close:
             close(fd);

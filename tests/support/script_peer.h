@@ -66,6 +66,8 @@ class ScriptPeer {
     ScriptPeer& ReplyInt32(int32_t value) { return Reply(ByteWriter().Int32(value).Take()); }
     // Sends the bytes in pieces of `piece` bytes, pausing briefly between them.
     ScriptPeer& ReplyInPieces(Bytes bytes, size_t piece);
+    // Sends nothing for a while, then goes on with the script.
+    ScriptPeer& Pause(int milliseconds);
     // Closes the connection at once.
     ScriptPeer& Close();
     // Sends nothing more and waits until the client gives up and closes.
@@ -82,7 +84,7 @@ class ScriptPeer {
 
   private:
     struct Step {
-        enum class Kind { Expect, Skip, Reply, ReplyPieces, Close, Stall, AcceptNext } kind;
+        enum class Kind { Expect, Skip, Reply, ReplyPieces, Pause, Close, Stall, AcceptNext } kind;
         Bytes bytes;
         size_t count = 0;
     };
