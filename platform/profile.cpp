@@ -2,11 +2,17 @@
 
 #include "ascii.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +74,91 @@ std::string Clean(std::string_view text) {
     return out;
 }
 
+// The file a path names once its symbolic links are followed (the target may not exist yet).
+std::string FollowLinks(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+        if (n < 0) {
+            return at;
+        }
+        std::string next(target, static_cast<size_t>(n));
+        if (next.empty() || next.front() != '/') {
+            const size_t slash = at.find_last_of('/');
+            next = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + next;
+        }
+        at = next;
+    }
+    return at;
+}
+
+// Temporary files are "<name>.tmp-XXXXXX" beside the file. One left by a crash is removed at
+// the next save; a fresh one may be another instance's save under way.
+void RemoveStaleTemporaries(const std::string& target) {
+    namespace fs = std::filesystem;
+    const fs::path file(target);
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !e.is_regular_file(ec)) {
+            continue;
+        }
+        const auto age = fs::file_time_type::clock::now() - e.last_write_time(ec);
+        if (!ec && age > std::chrono::seconds(60)) {
+            fs::remove(e.path(), ec);
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return fsync(fd) == 0;
+}
+
 } // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& text) {
+    const std::string target = FollowLinks(path);
+    struct stat st {};
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+                   access(target.c_str(), W_OK) != 0)) {
+        return false; // read-only: left as it is
+    }
+    RemoveStaleTemporaries(target);
+    std::string temp = target + ".tmp-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    mode_t mode = st.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text);
+    if (close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
+        // a full disk, say: the old file stays as it was
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, size_t bufferSize,
@@ -136,25 +226,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         }
     }
 
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        for (const std::string& line : lines) {
-            out << line << "\n";
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(path, text);
 }

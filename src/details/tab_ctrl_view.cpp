@@ -48,6 +48,21 @@ void CTabCtrlView::resizeEvent(QResizeEvent* event) {
         // the list keeps its place and takes the display area's size
         list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
         list_->show();
+        SetShownColumnWidths();
+    }
+}
+
+void CTabCtrlView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    SetShownColumnWidths();
+}
+
+void CTabCtrlView::SetShownColumnWidths() {
+    // The headers before the first fill: a third and two thirds of the width the pane has once
+    // its window is shown (the first fill sets them once more, from its own width).
+    if (!shownWidthsSet_ && listCreated_ && isVisible() && list_->viewport()->width() > 1) {
+        list_->SetColumnWidths(list_->viewport()->width());
+        shownWidthsSet_ = true;
     }
 }
 

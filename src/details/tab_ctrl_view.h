@@ -63,10 +63,12 @@ class CTabCtrlView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // false when the fill must stop at once: the query lost the connection
     bool Fill(int tab);
+    void SetShownColumnWidths();
     bool FillJob(int tab);
     bool FillServer(int tab);
     bool FillManager(int tab);
@@ -81,5 +83,6 @@ class CTabCtrlView : public QWidget {
     int tabSetKind_ = -1;
     bool listCreated_ = false;
     bool widthsSet_ = false;
+    bool shownWidthsSet_ = false;
     bool scrollToEnd_ = false;
 };

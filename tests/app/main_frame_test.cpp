@@ -73,6 +73,12 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
     EXPECT_TRUE(frame->ToolBar()->ManagerBox()->hasFocus() ||
                 QApplication::focusWidget() == frame->ToolBar()->ManagerBox()->lineEdit());
     EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Ready");
+    // before any fill the headers share the shown pane's width a third and two thirds
+    QTreeView* list = frame->Details()->List();
+    const int w = list->viewport()->width();
+    EXPECT_GT(w, 200);
+    EXPECT_EQ(list->columnWidth(0), w / 3);
+    EXPECT_EQ(list->columnWidth(1), w * 2 / 3);
     EXPECT_TRUE(prompter.asked.empty());
 }
 
@@ -413,6 +419,14 @@ TEST(AboutBox, CaptionLinesAndOk) {
     EXPECT_TRUE(lines.contains("Network Renderer Queue Manager"));
     EXPECT_TRUE(lines.contains("Release 2.0"));
     EXPECT_EQ(lines.size(), 4);
+    // no line is cut: each label is as wide and as high as its text needs, inside the box
+    const QFontMetrics metrics(about.font());
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()))
+            << label->text().toStdString();
+        EXPECT_GE(label->height(), metrics.height()) << label->text().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), about.size()).contains(label->geometry()));
+    }
     auto* ok = about.findChild<QPushButton*>("control1");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), "OK");
