@@ -5,8 +5,12 @@
 #include "support/operator_client.h"
 #include "support/sim_process.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QRadioButton>
+#include <QScreen>
+
+#include <cstdlib>
 
 namespace {
 
@@ -43,6 +47,10 @@ TEST_F(ScheduleDialogs, OkRightAfterOpeningSendsBackWhatCame) {
     CServerPropertiesDlg dialog(session, model, kRender01Twin, Cursor());
     EXPECT_EQ(Cursors(), (std::vector<std::string>{"wait", "arrow"}));
     Show(dialog);
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // centred to within the window frame's margins, which are not known before it is shown
+    const QPoint off = dialog.frameGeometry().center() - middle;
+    EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 4);
     EXPECT_EQ(dialog.Grid().CellColour(3, 4), (GridRgb{0, 0, 255}));
     EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kAllowId)->isEnabled());
     EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kDisallowId)->isEnabled());
