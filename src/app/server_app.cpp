@@ -2,10 +2,19 @@
 
 #include "main_frame.h"
 
+#include <clocale>
+
 CServerApp* CServerApp::instance_ = nullptr;
 
 CServerApp::CServerApp() {
     instance_ = this;
+    // The application object has set the C library's locale from the environment. The
+    // program's printf-style formats (the manager version, ratios, a report's aspect ratios)
+    // and the clock's AM/PM are fixed texts that spreadsheets and operators read the same
+    // everywhere: numbers and times stay in the "C" locale. Long dates follow the user's
+    // locale through QLocale where they are meant to.
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "C");
 }
 
 CServerApp::~CServerApp() {

@@ -7,6 +7,7 @@ class Prompter;
 
 class CServerApp {
   public:
+    // Made right after the QApplication: puts numbers and times back to the "C" locale.
     CServerApp();
     ~CServerApp();
     CServerApp(const CServerApp&) = delete;

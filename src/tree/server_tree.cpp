@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -114,15 +115,22 @@ void CServerTree::CollapseAll() {
     const QModelIndex root = items_->RootIndex();
     const bool rootOpen = isExpanded(root);
     const QModelIndex current = SelectedItem();
-    if (QueueTreeModel::KindOf(current) == kKindServer) {
-        // its tabs fill, and a query can lose the connection, which empties the tree
-        SelectItem(current.parent());
+    const QModelIndex keep =
+        QueueTreeModel::KindOf(current) == kKindServer ? current.parent() : current;
+    {
+        // The view moves the current item by itself while everything is collapsed; that
+        // passing selection would fill its tabs (and ask the manager) for nothing.
+        const QSignalBlocker block(selectionModel());
+        // One relayout for the whole tree: collapsing job by job shifts the view's list of
+        // visible rows once per job, which on a big farm takes seconds.
+        collapseAll();
+        if (rootOpen) {
+            expand(root);
+        }
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     }
-    // One relayout for the whole tree: collapsing job by job shifts the view's list of
-    // visible rows once per job, which on a big farm takes seconds.
-    collapseAll();
-    if (rootOpen && items_->HasRoot()) {
-        expand(items_->RootIndex());
+    if (keep != current) {
+        SelectItem(keep); // a hidden server gives the selection to its job, tabs filled
     }
 }
 

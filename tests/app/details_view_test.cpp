@@ -144,18 +144,32 @@ TEST_F(Details, LongLabelsAreCutAndNothingFillsWithoutAConnection) {
 TEST_F(Details, RefreshPutsExpansionSelectionAndTabBack) {
     OpenDemo();
     CServerTree* tree = frame->Tree();
-    tree->expand(JobItem("Logo_Spin"));
-    tree->collapse(JobItem("Intro_Flythrough"));
-    tree->SelectItem(ServerItem("Logo_Spin", "delta")); // delta is under Intro_Flythrough too
+    // two expanded jobs that both list delta, delta selected under the second: only the
+    // parent's text tells the two apart when the selection is found again
+    std::vector<std::string> withDelta;
+    for (int j = 0; j < Items()->JobCount(); ++j) {
+        if (ServerItem(Items()->JobItem(j).name, "delta").isValid()) {
+            withDelta.push_back(Items()->JobItem(j).name);
+        }
+    }
+    ASSERT_GE(withDelta.size(), 3u);
+    const std::string& first = withDelta[0];
+    const std::string& second = withDelta[1];
+    const std::string& closed = withDelta[2];
+    tree->expand(JobItem(first));
+    tree->expand(JobItem(second));
+    tree->collapse(JobItem(closed));
+    tree->SelectItem(ServerItem(second, "delta"));
     View()->Tabs()->setCurrentIndex(1);
     ASSERT_EQ(Value("Current logged user"), "render");
 
     frame->Action(ids::kRefresh)->trigger();
-    EXPECT_TRUE(tree->isExpanded(JobItem("Logo_Spin")));
-    EXPECT_FALSE(tree->isExpanded(JobItem("Intro_Flythrough")));
+    EXPECT_TRUE(tree->isExpanded(JobItem(first)));
+    EXPECT_TRUE(tree->isExpanded(JobItem(second)));
+    EXPECT_FALSE(tree->isExpanded(JobItem(closed)));
     const QModelIndex selected = tree->SelectedItem();
     EXPECT_EQ(Items()->RawText(selected), "delta");
-    EXPECT_EQ(Items()->RawText(selected.parent()), "Logo_Spin");
+    EXPECT_EQ(Items()->RawText(selected.parent()), second);
     EXPECT_EQ(View()->Tabs()->currentIndex(), 1);
     EXPECT_EQ(Value("Current logged user"), "render");
     EXPECT_EQ(frame->SelectedItemKind(), 2);
@@ -417,6 +431,22 @@ TEST_F(Details, ExpandAllAndCollapseAll) {
     tree->collapse(Items()->RootIndex());
     frame->OnExpandAll();
     EXPECT_TRUE(tree->isExpanded(Items()->RootIndex()));
+
+    // a collapse that hides the selected server hands the selection to its job, whose tabs
+    // then show, for Collapse All ("-") and for one job alike
+    const std::string job = Items()->JobItem(0).name;
+    const std::string server = Items()->RawText(Items()->ServerIndex(0, 0));
+    tree->SelectItem(ServerItem(job, server));
+    ASSERT_EQ(frame->SelectedItemKind(), 2);
+    QTest::keyClicks(tree, "-");
+    EXPECT_EQ(tree->SelectedItem(), JobItem(job));
+    EXPECT_EQ(frame->SelectedItemKind(), 1);
+    EXPECT_EQ(TabTexts().front(), "Job Summary");
+    tree->expand(JobItem(job));
+    tree->SelectItem(ServerItem(job, server));
+    tree->collapse(JobItem(job));
+    EXPECT_EQ(tree->SelectedItem(), JobItem(job));
+    EXPECT_EQ(frame->SelectedItemKind(), 1);
 }
 
 } // namespace

@@ -395,6 +395,15 @@ TEST_F(MainFrame, SplitMovesTheDividerWithTheKeyboardAndBarsToggle) {
     EXPECT_EQ(frame->Splitter()->sizes().value(0), 256);
     QTest::keyClick(frame->Tree(), Qt::Key_Right); // split mode is over
     EXPECT_EQ(frame->Splitter()->sizes().value(0), 256);
+    // Escape puts the widths from before the command back; other keys do nothing meanwhile
+    frame->Action(ids::kSplit)->trigger();
+    QTest::keyClick(frame->Tree(), Qt::Key_Left);
+    QTest::keyClick(frame->Tree(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 247);
+    QTest::keyClicks(frame->Tree(), "+x");
+    EXPECT_FALSE(frame->Tree()->isExpanded(frame->Tree()->Items()->RootIndex()));
+    QTest::keyClick(frame->Tree(), Qt::Key_Escape);
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), 256);
 
     frame->Action(ids::kStatusBar)->trigger();
     EXPECT_FALSE(frame->StatusBarShown());
