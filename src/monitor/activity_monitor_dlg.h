@@ -7,6 +7,7 @@
 // it: the owner switches the monitor off and destroys the window with deleteLater(), never
 // from inside the window's own handler.
 
+#include "monitor/status_file.h"
 #include "platform/window_timers.h"
 
 #include <QDialog>
@@ -21,7 +22,8 @@ class CActivityMonitorDlg : public QDialog {
   public:
     // `statusFolder` holds "locstatx.$$$"; empty when the program's folder is not known, in
     // which case the window keeps what it shows.
-    CActivityMonitorDlg(std::function<void()> onCloseRequest, std::string statusFolder);
+    explicit CActivityMonitorDlg(std::function<void()> onCloseRequest,
+                                 std::string statusFolder = ProgramStatusFolder());
 
     WindowTimers& Timers() { return timers_; }
     // One reading of the status file, as timer 3 does it.

@@ -3,6 +3,8 @@
 // command toggles it, a lost connection and the main window's end switch it off, a new
 // connection opens it when it is on without a window. The flag is never saved.
 
+#include "monitor/status_file.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -14,7 +16,8 @@ class ActivityMonitorSwitch {
   public:
     // `setChecked` sets or clears the check mark of the command's menu item; `statusFolder`
     // is where the window looks for the status file.
-    ActivityMonitorSwitch(std::function<void(bool)> setChecked, std::string statusFolder);
+    explicit ActivityMonitorSwitch(std::function<void(bool)> setChecked,
+                                   std::string statusFolder = ProgramStatusFolder());
     // Destroys an open window.
     ~ActivityMonitorSwitch();
     ActivityMonitorSwitch(const ActivityMonitorSwitch&) = delete;
