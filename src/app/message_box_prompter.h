@@ -1,5 +1,5 @@
 #pragma once
-// The program's prompter: message boxes owned by the main window.
+// The program's prompter: message boxes and the save-file dialog, owned by the main window.
 
 #include "platform/prompter.h"
 
@@ -10,6 +10,7 @@ class MessageBoxPrompter : public Prompter {
     explicit MessageBoxPrompter(QWidget* owner) : owner_(owner) {}
     PromptAnswer Message(std::string_view text, std::string_view caption, MessageIcon icon,
                          PromptButtons buttons) override;
+    std::optional<std::string> SaveFileName(const SaveFileRequest& request) override;
 
   private:
     QWidget* owner_;

@@ -10,23 +10,22 @@
 
 namespace {
 
-constexpr size_t kMaxText = 127;
-
-std::string_view Column(std::string_view line, size_t from, size_t count = std::string_view::npos) {
-    return from >= line.size() ? std::string_view() : line.substr(from, count);
-}
-
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 } // namespace
 
+std::string_view LogColumn(std::string_view line, size_t from, size_t count) {
+    return from >= line.size() ? std::string_view() : line.substr(from, count);
+}
+
 bool ReadLogLines(const std::string& path, const std::function<void(std::string_view)>& line) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        return false;
-    }
+    return file && ReadLogLines(file.get(), line);
+}
+
+bool ReadLogLines(std::FILE* file, const std::function<void(std::string_view)>& line) {
     std::string pending; // a piece that began in an earlier chunk
     char buffer[65536];
     auto emit = [&](std::string_view piece) {
@@ -38,7 +37,7 @@ bool ReadLogLines(const std::string& path, const std::function<void(std::string_
         }
         line(piece);
     };
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
         std::string_view chunk(buffer, n);
         while (!chunk.empty()) {
             const size_t room = kLogLinePiece - pending.size();
@@ -61,7 +60,7 @@ bool ReadLogLines(const std::string& path, const std::function<void(std::string_
     if (!pending.empty()) {
         emit(pending);
     }
-    return true;
+    return std::ferror(file) == 0;
 }
 
 int64_t TagNumber(std::string_view line, std::string_view tag) {
@@ -112,29 +111,29 @@ bool JobLogRowInto(std::string_view line, DetailRow& out) {
     if (kind == "INI") {
         value = "Initialization";
     } else if (kind == "INF") {
-        value.assign(Column(line, 24).substr(0, kMaxText));
+        value.assign(LogColumn(line, kJobLogMessage).substr(0, kLogTextLimit));
     } else if (kind == "PRG") {
         // "Frame %d completed by %s in %s.", put together by hand: it is most of a job's log
         const int64_t ms = TagNumber(line, "TM:");
         char frame[24];
         const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
         value.append("Frame ").append(frame, end).append(" completed by ");
-        value.append(TagWord(line, "SR:").substr(0, kMaxText)).append(" in ");
+        value.append(TagWord(line, "SR:").substr(0, kLogTextLimit)).append(" in ");
         value.append(FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms))).append(".");
     } else if (kind == "ERR") {
         char frame[24];
         const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
-        value.append("Server ").append(TagWord(line, "SR:").substr(0, kMaxText));
+        value.append("Server ").append(TagWord(line, "SR:").substr(0, kLogTextLimit));
         value.append(" failed frame ").append(frame, end).append(". ");
-        value.append(TagRest(line, "ER:").substr(0, kMaxText));
+        value.append(TagRest(line, "ER:").substr(0, kLogTextLimit));
     } else {
         return false;
     }
-    if (value.size() > kMaxText) {
-        value.resize(kMaxText);
+    if (value.size() > kLogTextLimit) {
+        value.resize(kLogTextLimit);
     }
     out.heading = false;
-    out.label.assign(Column(line, 4, 19));
+    out.label.assign(LogColumn(line, kJobLogDate, 19));
     return true;
 }
 
@@ -147,7 +146,7 @@ bool ServerLogRowInto(std::string_view line, DetailRow& out) {
     if (line.empty() || line[0] == ' ' || line[0] == '-') {
         return false;
     }
-    const std::string_view kind = Column(line, 20, 3);
+    const std::string_view kind = LogColumn(line, 20, 3);
     const char* prefix = kind == "INF"   ? "Info: "
                          : kind == "ERR" ? "Error: "
                          : kind == "WRN" ? "Warning: "
@@ -158,7 +157,7 @@ bool ServerLogRowInto(std::string_view line, DetailRow& out) {
     }
     out.heading = false;
     out.label.assign(line.substr(0, 19));
-    out.value.assign(prefix).append(Column(line, 25));
+    out.value.assign(prefix).append(LogColumn(line, 25));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "details/tab_fills.h"
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,9 +15,25 @@
 // line is taken in pieces, each a line of its own.
 inline constexpr size_t kLogLinePiece = 255;
 
+// A text taken from a line (a row's value, a server name, an error text) is cut to this.
+inline constexpr size_t kLogTextLimit = 127;
+
+// Columns of a job log line: kind 0-2, date 4-13, time of day 15-22, message from 24.
+inline constexpr size_t kJobLogDate = 4;
+inline constexpr size_t kJobLogDateLength = 10;
+inline constexpr size_t kJobLogTime = 15;
+inline constexpr size_t kJobLogTimeLength = 8;
+inline constexpr size_t kJobLogMessage = 24;
+
+// Up to `count` characters of `line` from column `from`; empty when the line ends before it.
+std::string_view LogColumn(std::string_view line, size_t from,
+                           size_t count = std::string_view::npos);
+
 // Calls `line` for each line of the file, cut at its line end (a carriage return before it is
 // not part of the line). false when the file cannot be read.
 bool ReadLogLines(const std::string& path, const std::function<void(std::string_view)>& line);
+// The same from a file already open, from where it stands to its end; false on a read error.
+bool ReadLogLines(std::FILE* file, const std::function<void(std::string_view)>& line);
 
 // Tagged values, found by the first occurrence of the tag anywhere in the line: a decimal
 // number (0 when missing), a word up to the next white space, or the rest of the line.

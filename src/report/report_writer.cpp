@@ -1,1 +1,200 @@
-#include "report/report_writer.h"
+#include "report_writer.h"
+
+#include "details/log_grammar.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+constexpr std::string_view kEol = "\r\n";
+
+int Saturated(int64_t n) {
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+}
+
+void AppendNumber(std::string& out, int64_t n) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
+}
+
+// "%f": to_chars never looks at the locale, so the decimal point stays a point.
+void AppendFixed(std::string& out, double v) {
+    char text[400]; // room for the widest double in fixed notation
+    out.append(text, std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr);
+}
+
+void AppendTime(std::string& out, const SYSTEMTIME& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
+    out.append(text);
+}
+
+// The labels take 20 columns, so every value starts in column 21.
+std::string& Label(std::string& out, std::string_view label) {
+    out.append(label).append(label.size() < 20 ? 20 - label.size() : 0, ' ');
+    return out;
+}
+
+void AppendLongHeader(std::string& out, const JobRecord& job) {
+    out.append("Vantar Report File").append(kEol).append(kEol);
+    Label(out, "Job:").append(FieldText(job.name)).append(kEol);
+    const std::string_view submitter = JobSubmitter(job);
+    if (!submitter.empty()) {
+        Label(out, "Submitted by:").append(submitter).append(kEol);
+    }
+    out.append(kEol);
+    Label(out, "State:").append(JobStateText(job.state)).append(kEol);
+    const std::pair<std::string_view, int32_t> numbers[] = {
+        {"Frame start:", job.firstFrame},   {"Frame end:", job.lastFrame},
+        {"Every Nth frame:", job.everyNth}, {"Output Width:", job.width},
+        {"Output Height:", job.height},
+    };
+    for (const auto& [label, value] : numbers) {
+        AppendNumber(Label(out, label), value);
+        out.append(kEol);
+    }
+    AppendFixed(Label(out, "Pixel Aspect Ratio:"), job.pixelAspect);
+    out.append(kEol);
+    // a height of 0 has no ratio; dividing by it would write "inf" or "nan"
+    Label(out, "Image Aspect Ratio:");
+    if (job.height == 0) {
+        out.append("N/A");
+    } else {
+        AppendFixed(out, static_cast<double>(job.width) / static_cast<double>(job.height));
+    }
+    out.append(kEol).append(kEol);
+    AppendTime(Label(out, "Job Submission:"), job.submitted);
+    out.append(kEol);
+    Label(out, "Job Started:");
+    if (job.started.wYear == 0) {
+        out.append("Not Started");
+    } else {
+        AppendTime(out, job.started);
+    }
+    out.append(kEol);
+    Label(out, "Job Finished:");
+    if (job.state == kJobComplete) {
+        AppendTime(out, job.finished);
+    } else {
+        out.append("Not Finished");
+    }
+    out.append(kEol).append(kEol);
+}
+
+char DelimiterChar(int delimiter) {
+    switch (delimiter) {
+    case kReportDelimiterTab:
+        return '\t';
+    case kReportDelimiterComma:
+        return ',';
+    case kReportDelimiterSpace:
+        return ' ';
+    default:
+        return '\0';
+    }
+}
+
+void AppendColumnLine(std::string& out, char delimiter) {
+    const char* const columns[] = {"DATE", "TIME", "FRAME", "ELAPSED", "MEMORY", "SERVER"};
+    for (const char* c : columns) {
+        if (c != columns[0]) {
+            out.push_back(delimiter);
+        }
+        out.append(c);
+    }
+    out.append(kEol);
+}
+
+void AppendRecordLine(std::string& out, const ProgressEntry& e, char delimiter, bool quotes) {
+    char numbers[3][24];
+    auto number = [&](int i, int v) {
+        return std::string_view(numbers[i], std::to_chars(numbers[i], numbers[i] + 24, v).ptr);
+    };
+    const std::string_view fields[] = {
+        e.date,
+        e.time,
+        number(0, e.frame),
+        number(1, e.elapsed),
+        number(2, e.memory),
+        e.server.substr(0, kLogTextLimit),
+    };
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) {
+            out.push_back(delimiter);
+        }
+        first = false;
+        if (quotes) {
+            out.append(1, '"').append(f).append(1, '"');
+        } else {
+            out.append(f);
+        }
+    }
+    out.append(kEol);
+}
+
+} // namespace
+
+std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
+    if (line.substr(0, 3) != "PRG") {
+        return std::nullopt;
+    }
+    ProgressEntry e;
+    e.date = LogColumn(line, kJobLogDate, kJobLogDateLength);
+    e.time = LogColumn(line, kJobLogTime, kJobLogTimeLength);
+    e.frame = Saturated(TagNumber(line, "FR:"));
+    e.elapsed = Saturated(TagNumber(line, "TM:"));
+    e.memory = Saturated(TagNumber(line, "PH:"));
+    e.server = TagWord(line, "SR:");
+    return e;
+}
+
+ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
+                         const JobRecord& job, const ReportOptions& options) {
+    File log(std::fopen(logPath.c_str(), "rb"), &std::fclose);
+    if (!log) {
+        return ReportResult::LogUnreadable;
+    }
+    std::error_code ec;
+    if (std::filesystem::equivalent(logPath, outputPath, ec)) {
+        return ReportResult::OutputUncreatable;
+    }
+    File out(std::fopen(outputPath.c_str(), "wb"), &std::fclose);
+    if (!out) {
+        return ReportResult::OutputUncreatable;
+    }
+
+    std::string text; // written out whenever it grows past a block
+    auto flush = [&] {
+        std::fwrite(text.data(), 1, text.size(), out.get());
+        text.clear();
+    };
+    if (options.headerType == kReportHeaderLong) {
+        AppendLongHeader(text, job);
+    }
+    const char delimiter = DelimiterChar(options.delimiter);
+    if (delimiter == '\0') {
+        flush();
+        return ReportResult::Written;
+    }
+    AppendColumnLine(text, delimiter);
+    ReadLogLines(log.get(), [&](std::string_view line) {
+        const std::optional<ProgressEntry> e = ReadProgressEntry(line);
+        if (!e || (options.serverFilter && e->server != *options.serverFilter)) {
+            return;
+        }
+        AppendRecordLine(text, *e, delimiter, options.useQuotes);
+        if (text.size() >= 65536) {
+            flush();
+        }
+    });
+    flush();
+    return ReportResult::Written;
+}

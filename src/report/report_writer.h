@@ -1,1 +1,52 @@
 #pragma once
+// The report file: a job's log in, a delimited text file of its frame progress out, with an
+// optional header from the job's record. Every line ends in CR LF whatever the platform, and
+// every number is written as the C locale writes it, so a spreadsheet reads the same file on
+// every machine.
+
+#include "proto/records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr int kReportHeaderLong = 0;
+inline constexpr int kReportDelimiterTab = 0;
+inline constexpr int kReportDelimiterComma = 1;
+inline constexpr int kReportDelimiterSpace = 2;
+
+struct ReportOptions {
+    int headerType = kReportHeaderLong; // 0 long; anything else: no header
+    // 0 tab, 1 comma, 2 space; anything else writes no column line and no records
+    int delimiter = kReportDelimiterTab;
+    bool useQuotes = false; // every field of a record line in double quotes
+    // Set when a server under the job was chosen: only its lines, compared exactly.
+    std::optional<std::string> serverFilter;
+};
+
+// One progress ("PRG") line of a job log.
+struct ProgressEntry {
+    std::string_view date; // columns 4-13, shorter or empty when the line is
+    std::string_view time; // columns 15-22
+    int frame = 0;         // FR:, TM:, PH: as read, 0 when missing, held at the int range
+    int elapsed = 0;
+    int memory = 0;
+    std::string_view server; // the whole SR: word; empty without SR:
+    bool operator==(const ProgressEntry&) const = default;
+};
+
+// The entry of a line that begins with "PRG", or none.
+std::optional<ProgressEntry> ReadProgressEntry(std::string_view line);
+
+enum class ReportResult {
+    Written,
+    LogUnreadable,     // nothing was created
+    OutputUncreatable, // the output could not be created, or it is the log itself
+};
+
+// Writes the report of `job` from the log at `logPath` to `outputPath`, replacing what is
+// there. An output that is the log file itself (by any name) is refused before anything is
+// cut, since writing it would destroy the text being read.
+ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
+                         const JobRecord& job, const ReportOptions& options);

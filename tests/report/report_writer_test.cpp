@@ -1,1 +1,280 @@
+// The report writer on real files: every layout over one fixture log, the long header, the
+// cuts and limits of a progress line, and the outputs it must refuse.
+
+#include "report/report_writer.h"
+#include "support/farm_bytes.h"
+#include "support/files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// Line ends of both kinds, the kinds a report skips, a server name that differs only by case,
+// missing tags.
+const std::string kLog = "INI 2026/12/20 10:00:00 Job initialized\r\n"
+                         "INF 2026/12/20 10:00:01 Frames 1 to 3\n"
+                         "PRG 2026/12/20 10:00:02 SR:alpha FR:1 TM:83000 PH:512\r\n"
+                         "ERR 2026/12/20 10:00:03 FR:2 SR:alpha ER:Out of memory\n"
+                         "PRG 2026/12/20 10:00:04 FR:2 SR:Alpha TM:90000 PH:640\n"
+                         "WRN 2026/12/20 10:00:05 PRG SR:alpha FR:9\n"
+                         "PRG 2026/12/20 10:00:06 SR:alpha FR:3\n"
+                         "PRG 2026/12/20 10:00:07 TM:5 PH:6";
+
+struct Record {
+    const char* fields[6];
+    bool alpha; // reported when the server "alpha" is chosen
+};
+const Record kRecords[] = {
+    {{"2026/12/20", "10:00:02", "1", "83000", "512", "alpha"}, true},
+    {{"2026/12/20", "10:00:04", "2", "90000", "640", "Alpha"}, false},
+    {{"2026/12/20", "10:00:06", "3", "0", "0", "alpha"}, true},
+    {{"2026/12/20", "10:00:07", "0", "5", "6", ""}, false},
+};
+
+JobRecord FixtureJob() {
+    JobRecord job = MakeJob("Intro_Flythrough", 0);
+    job.state = kJobComplete;
+    job.firstFrame = 1;
+    job.lastFrame = 240;
+    job.everyNth = 2;
+    job.width = 640;
+    job.height = 480;
+    job.pixelAspect = 1.5f;
+    job.submitted = SYSTEMTIME{2026, 12, 0, 20, 9, 5, 7, 0};
+    job.started = SYSTEMTIME{2026, 12, 0, 20, 10, 0, 0, 0};
+    job.finished = SYSTEMTIME{2027, 1, 0, 2, 23, 59, 58, 0};
+    job.submitterOffset = 0;
+    std::memcpy(job.textArea, "operator7", 10);
+    return job;
+}
+
+const std::string kLongHeader = "Vantar Report File\r\n"
+                                "\r\n"
+                                "Job:                Intro_Flythrough\r\n"
+                                "Submitted by:       operator7\r\n"
+                                "\r\n"
+                                "State:              Complete\r\n"
+                                "Frame start:        1\r\n"
+                                "Frame end:          240\r\n"
+                                "Every Nth frame:    2\r\n"
+                                "Output Width:       640\r\n"
+                                "Output Height:      480\r\n"
+                                "Pixel Aspect Ratio: 1.500000\r\n"
+                                "Image Aspect Ratio: 1.333333\r\n"
+                                "\r\n"
+                                "Job Submission:     2026/12/20 09:05:07\r\n"
+                                "Job Started:        2026/12/20 10:00:00\r\n"
+                                "Job Finished:       2027/01/02 23:59:58\r\n"
+                                "\r\n";
+
+class ReportWriter : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        WriteWholeFile(log, kLog);
+    }
+    std::string Report(const JobRecord& job, const ReportOptions& options) {
+        EXPECT_EQ(WriteReport(log, out, job, options), ReportResult::Written);
+        return ReadWholeFile(out);
+    }
+    QTemporaryDir dir;
+    const std::string log = dir.path().toStdString() + "/Intro_Flythrough.log";
+    const std::string out = dir.path().toStdString() + "/Intro_Flythrough.txt";
+};
+
+TEST_F(ReportWriter, EveryLayoutOfTheFixtureLog) {
+    const char* const columns[] = {"DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n",
+                                   "DATE,TIME,FRAME,ELAPSED,MEMORY,SERVER\r\n",
+                                   "DATE TIME FRAME ELAPSED MEMORY SERVER\r\n"};
+    const char delimiters[] = {'\t', ',', ' '};
+    for (int header : {0, 1}) {
+        for (int delimiter : {0, 1, 2}) {
+            for (bool quotes : {false, true}) {
+                for (bool filtered : {false, true}) {
+                    ReportOptions options;
+                    options.headerType = header;
+                    options.delimiter = delimiter;
+                    options.useQuotes = quotes;
+                    if (filtered) {
+                        options.serverFilter = "alpha";
+                    }
+                    std::string expected = (header == 0 ? kLongHeader : "") + columns[delimiter];
+                    for (const Record& r : kRecords) {
+                        if (filtered && !r.alpha) {
+                            continue;
+                        }
+                        for (int f = 0; f < 6; ++f) {
+                            if (f > 0) {
+                                expected += delimiters[delimiter];
+                            }
+                            expected += quotes ? "\"" + std::string(r.fields[f]) + "\""
+                                               : std::string(r.fields[f]);
+                        }
+                        expected += "\r\n";
+                    }
+                    EXPECT_EQ(Report(FixtureJob(), options), expected)
+                        << "header " << header << " delimiter " << delimiter << " quotes " << quotes
+                        << " filtered " << filtered;
+                }
+            }
+        }
+    }
+    // one layout spelled out whole, so the join above cannot hide a fault it shares
+    ReportOptions options;
+    options.headerType = 1;
+    options.delimiter = 1;
+    options.useQuotes = true;
+    options.serverFilter = "alpha";
+    EXPECT_EQ(Report(FixtureJob(), options),
+              "DATE,TIME,FRAME,ELAPSED,MEMORY,SERVER\r\n"
+              "\"2026/12/20\",\"10:00:02\",\"1\",\"83000\",\"512\",\"alpha\"\r\n"
+              "\"2026/12/20\",\"10:00:06\",\"3\",\"0\",\"0\",\"alpha\"\r\n");
+}
+
+TEST_F(ReportWriter, ADelimiterOutsideTheChoicesWritesOnlyTheHeader) {
+    ReportOptions options;
+    options.delimiter = -1;
+    EXPECT_EQ(Report(FixtureJob(), options), kLongHeader);
+    options.headerType = 1;
+    EXPECT_EQ(Report(FixtureJob(), options), "");
+}
+
+TEST_F(ReportWriter, LongHeaderVariants) {
+    JobRecord job = FixtureJob();
+    job.submitterOffset = -1; // no submitter: the line is left out
+    job.state = kJobActive;   // not finished, whatever the finish time says
+    job.started.wYear = 0;
+    job.height = 0;
+    job.pixelAspect = 0.9f;
+    ReportOptions options;
+    options.delimiter = 9;
+    EXPECT_EQ(Report(job, options), "Vantar Report File\r\n"
+                                    "\r\n"
+                                    "Job:                Intro_Flythrough\r\n"
+                                    "\r\n"
+                                    "State:              Active\r\n"
+                                    "Frame start:        1\r\n"
+                                    "Frame end:          240\r\n"
+                                    "Every Nth frame:    2\r\n"
+                                    "Output Width:       640\r\n"
+                                    "Output Height:      0\r\n"
+                                    "Pixel Aspect Ratio: 0.900000\r\n"
+                                    "Image Aspect Ratio: N/A\r\n"
+                                    "\r\n"
+                                    "Job Submission:     2026/12/20 09:05:07\r\n"
+                                    "Job Started:        Not Started\r\n"
+                                    "Job Finished:       Not Finished\r\n"
+                                    "\r\n");
+    job.state = 999;
+    EXPECT_NE(Report(job, options).find("State:              Unknown State\r\n"),
+              std::string::npos);
+}
+
+TEST_F(ReportWriter, NumbersIgnoreTheUsersLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    const char* decimalComma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            decimalComma = name;
+            break;
+        }
+    }
+    if (decimalComma == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    ReportOptions options;
+    options.delimiter = 9;
+    const std::string text = Report(FixtureJob(), options);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, kLongHeader) << decimalComma;
+}
+
+TEST(ProgressEntry, CutsTagsAndLimits) {
+    const std::string longServer(200, 's');
+    struct Case {
+        std::string line;
+        std::optional<ProgressEntry> entry;
+    } cases[] = {
+        {"PRG 2026/12/20 10:00:02 SR:a FR:1 TM:2 PH:3",
+         ProgressEntry{"2026/12/20", "10:00:02", 1, 2, 3, "a"}},
+        // tags anywhere, the first one counts
+        {"PRG 2026/12/20 10:00:02 PH:3 FR:4 FR:5 SR:b SR:c",
+         ProgressEntry{"2026/12/20", "10:00:02", 4, 0, 3, "b"}},
+        // short lines give short fields and never read past their end
+        {"PRG 2026/12/20 10:0", ProgressEntry{"2026/12/20", "10:0", 0, 0, 0, ""}},
+        {"PRG 2026/1", ProgressEntry{"2026/1", "", 0, 0, 0, ""}},
+        {"PRG", ProgressEntry{"", "", 0, 0, 0, ""}},
+        // held at the int range instead of wrapping
+        {"PRG 2026/12/20 10:00:02 FR:99999999999999999999 TM:-99999999999 PH:2147483648",
+         ProgressEntry{"2026/12/20", "10:00:02", INT_MAX, INT_MIN, INT_MAX, ""}},
+        {"PRG 2026/12/20 10:00:02 FR:-7 SR:",
+         ProgressEntry{"2026/12/20", "10:00:02", -7, 0, 0, ""}},
+        {"PR", std::nullopt},
+        {"prg 2026/12/20 10:00:02 FR:1", std::nullopt},
+        {"INF PRG FR:1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadProgressEntry(c.line), c.entry) << c.line;
+    }
+}
+
+TEST_F(ReportWriter, LongLinesAndLongServerNames) {
+    const std::string server(200, 'n');
+    // the server word runs past the first 255 characters: the rest is a piece of its own
+    const std::string split = "PRG 2026/12/20 10:00:02 FR:1 SR:" + std::string(240, 'x') + "\n";
+    const std::string tail = "PRG 2026/12/20 10:00:03 FR:2 SR:" + server + " TM:7\n";
+    WriteWholeFile(log, split + tail);
+    ReportOptions options;
+    options.headerType = 1;
+    const std::string header = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n";
+    EXPECT_EQ(Report(FixtureJob(), options),
+              header + "2026/12/20\t10:00:02\t1\t0\t0\t" + std::string(127, 'x') + "\r\n" +
+                  "2026/12/20\t10:00:03\t2\t7\t0\t" + server.substr(0, 127) + "\r\n");
+
+    // a chosen server with a name longer than the column still finds its lines
+    WriteWholeFile(log, tail);
+    options.serverFilter = server;
+    EXPECT_EQ(Report(FixtureJob(), options),
+              header + "2026/12/20\t10:00:03\t2\t7\t0\t" + server.substr(0, 127) + "\r\n");
+    options.serverFilter = server.substr(0, 127);
+    EXPECT_EQ(Report(FixtureJob(), options), header);
+}
+
+TEST_F(ReportWriter, RefusesWhatItCannotWrite) {
+    ReportOptions options;
+    EXPECT_EQ(WriteReport(log + ".missing", out, FixtureJob(), options),
+              ReportResult::LogUnreadable);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out))); // nothing created
+
+    EXPECT_EQ(
+        WriteReport(log, dir.path().toStdString() + "/no/such/dir/r.txt", FixtureJob(), options),
+        ReportResult::OutputUncreatable);
+
+    // the log itself, under its own name and another: refused, and the log is left whole
+    const std::string other = dir.path().toStdString() + "/./Intro_Flythrough.log";
+    for (const std::string& self : {log, other}) {
+        EXPECT_EQ(WriteReport(log, self, FixtureJob(), options), ReportResult::OutputUncreatable)
+            << self;
+        EXPECT_EQ(ReadWholeFile(log), kLog);
+    }
+    const std::string link = dir.path().toStdString() + "/link.txt";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(log), QString::fromStdString(link)));
+    EXPECT_EQ(WriteReport(log, link, FixtureJob(), options), ReportResult::OutputUncreatable);
+    EXPECT_EQ(ReadWholeFile(log), kLog);
+
+    // an existing report is replaced, not appended to
+    WriteWholeFile(out, std::string(5000, 'o'));
+    options.headerType = 1;
+    options.delimiter = 9;
+    EXPECT_EQ(Report(FixtureJob(), options), "");
+}
+
+} // namespace

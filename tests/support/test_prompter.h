@@ -1,9 +1,11 @@
 #pragma once
-// Answers message boxes from a script and records what was asked, so no box is ever shown.
+// Answers message boxes and save-file dialogs from a script and records what was asked, so no
+// box or dialog is ever shown.
 
 #include "platform/prompter.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ class TestPrompter : public Prompter {
     std::vector<Asked> asked;
     std::deque<PromptAnswer> answers; // Yes/No boxes take these in turn; Yes when empty
 
+    std::vector<SaveFileRequest> saveRequests;
+    // Save-file dialogs take these in turn: a path, or none for Cancel; Cancel when empty.
+    std::deque<std::optional<std::string>> saveAnswers;
+
     PromptAnswer Message(std::string_view text, std::string_view caption, MessageIcon icon,
                          PromptButtons buttons) override {
         asked.push_back({std::string(text), std::string(caption), icon, buttons});
@@ -29,6 +35,16 @@ class TestPrompter : public Prompter {
         }
         PromptAnswer a = answers.front();
         answers.pop_front();
+        return a;
+    }
+
+    std::optional<std::string> SaveFileName(const SaveFileRequest& request) override {
+        saveRequests.push_back(request);
+        if (saveAnswers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> a = std::move(saveAnswers.front());
+        saveAnswers.pop_front();
         return a;
     }
 };

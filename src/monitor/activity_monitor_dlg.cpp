@@ -1,0 +1,176 @@
+#include "activity_monitor_dlg.h"
+
+#include "monitor/status_file.h"
+#include "platform/dialog_units.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum class Kind { Label, RightLabel, Progress, HiddenLabel };
+
+// dialog 147 in dialog units
+struct Control {
+    int id; // 0: a control without an id
+    Kind kind;
+    const char* text;
+    int x, y, w, h;
+};
+constexpr int kWidth = 245;
+constexpr int kHeight = 49;
+constexpr Control kControls[] = {
+    {1079, Kind::RightLabel, "100", 4, 6, 13, 8},
+    {0, Kind::Label, "% Complete:", 18, 6, 40, 8},
+    {1076, Kind::Progress, "Progress1", 59, 4, 182, 13},
+    {0, Kind::Label, "Current Frame:", 7, 21, 47, 8},
+    {1077, Kind::Label, "888888 of 888888", 59, 21, 59, 8},
+    {0, Kind::HiddenLabel, "Last Frame Render Time:", 125, 21, 80, 8},
+    {1078, Kind::HiddenLabel, "888:88:88", 206, 21, 33, 8},
+    {0, Kind::Label, "Last Message:", 7, 34, 47, 8},
+    {1084, Kind::Label, "Message", 59, 34, 177, 8},
+};
+
+constexpr int kTimerPeriod = 1000;
+constexpr int kMonitorTimer = 3;
+
+// The server's message is 8-bit text: UTF-8 when it reads as such, else Latin-1.
+QString MessageToDisplay(const std::string& bytes) {
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = QString::fromUtf8(raw);
+    return text.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(raw) : text;
+}
+
+} // namespace
+
+CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
+                                         std::string statusFolder)
+    : QDialog(nullptr), onCloseRequest_(std::move(onCloseRequest)),
+      statusFolder_(std::move(statusFolder)), timers_(this, [this](int id) { OnTimer(id); }) {
+    setWindowTitle("Local Server Activity Monitor");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    std::vector<std::pair<QWidget*, const Control*>> placed;
+    for (const Control& c : kControls) {
+        QWidget* w = nullptr;
+        const QString text = QString::fromLatin1(c.text);
+        if (c.kind == Kind::Progress) {
+            bar_ = new QProgressBar(this);
+            bar_->setRange(0, 100);
+            bar_->setTextVisible(false);
+            w = bar_;
+        } else {
+            auto* label = new QLabel(text, this);
+            if (c.kind == Kind::RightLabel) {
+                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            if (c.kind == Kind::HiddenLabel) {
+                label->setEnabled(false);
+                label->hide();
+            }
+            // the server's message is shown as it stands, never as markup
+            label->setTextFormat(Qt::PlainText);
+            if (c.id == 1079) {
+                percentLabel_ = label;
+            } else if (c.id == 1077) {
+                frameLabel_ = label;
+            } else if (c.id == 1084) {
+                messageLabel_ = label;
+            }
+            w = label;
+        }
+        if (c.id != 0) {
+            w->setObjectName(QString("control%1").arg(c.id));
+        }
+        placed.emplace_back(w, &c);
+    }
+    // The template was drawn for a narrower font than ours: widen it evenly until every
+    // caption fits, so positions keep their proportions and no text is cut.
+    const QFont f = font();
+    double stretch = 1.0;
+    for (const auto& [w, c] : placed) {
+        if (c->kind == Kind::Label && c->id == 0) {
+            const int room = DialogUnitsToPixels(f, 0, 0, c->w, c->h).width();
+            stretch = std::max(stretch, static_cast<double>(w->sizeHint().width()) / room);
+        }
+    }
+    auto pixels = [&](int x, int y, int width, int height) {
+        const QRect r = DialogUnitsToPixels(f, x, y, width, height);
+        return QRect(static_cast<int>(std::lround(r.x() * stretch)), r.y(),
+                     static_cast<int>(std::lround(r.width() * stretch)), r.height());
+    };
+    setFixedSize(pixels(0, 0, kWidth, kHeight).size());
+    for (const auto& [w, c] : placed) {
+        w->setGeometry(pixels(c->x, c->y, c->w, c->h));
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().topLeft());
+    }
+    UpdateData();
+    // the first reading comes one second after opening
+    timers_.SetTimer(kMonitorTimer, kTimerPeriod);
+}
+
+void CActivityMonitorDlg::OnTimer(int id) {
+    if (id != kMonitorTimer) {
+        return;
+    }
+    if (!statusFolder_.empty()) {
+        if (const std::optional<LocalStatus> status = ReadLocalStatus(statusFolder_)) {
+            const int64_t percent = StatusPercentage(status->completed, status->total);
+            // a progress bar ignores a value outside its range, so hold it at the ends
+            position_ = static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+            frame_ = QString::number(status->frame);
+            percent_ = QString::number(percent);
+            message_ = MessageToDisplay(status->message);
+        } else {
+            frame_ = "?";
+            percent_ = "0";
+            message_ = "Vantar Process not found";
+            position_ = 0;
+        }
+    }
+    UpdateData();
+}
+
+void CActivityMonitorDlg::UpdateData() {
+    frameLabel_->setText(frame_);
+    percentLabel_->setText(percent_);
+    messageLabel_->setText(message_);
+    bar_->setValue(position_);
+}
+
+QString CActivityMonitorDlg::FrameText() const {
+    return frameLabel_->text();
+}
+QString CActivityMonitorDlg::PercentText() const {
+    return percentLabel_->text();
+}
+QString CActivityMonitorDlg::MessageText() const {
+    return messageLabel_->text();
+}
+int CActivityMonitorDlg::ProgressPosition() const {
+    return bar_->value();
+}
+
+void CActivityMonitorDlg::closeEvent(QCloseEvent* event) {
+    // the owner destroys the window; closing it here would leave the monitor switched on
+    event->ignore();
+    if (onCloseRequest_) {
+        onCloseRequest_();
+    }
+}
+
+void CActivityMonitorDlg::reject() {
+    // Escape would only hide a dialog: make it the same close request as the close box
+    if (onCloseRequest_) {
+        onCloseRequest_();
+    }
+}

@@ -1,0 +1,96 @@
+#include "report_command.h"
+
+#include "app/settings.h"
+#include "net/manager_session.h"
+#include "platform/prompter.h"
+#include "report/report_dlg.h"
+#include "report/report_paths.h"
+#include "report/report_writer.h"
+
+#include <filesystem>
+
+void RunReportCommand(ManagerSession& session, QueueModel& model, Prompter& prompter,
+                      const std::string& settingsPath, std::string jobName,
+                      std::optional<std::string> serverName,
+                      const std::function<void(bool)>& setWaitCursor, QWidget* parent) {
+    if (model.FindJobByName(jobName) < 0) {
+        return;
+    }
+    ReportRequest request;
+    request.defaultFileName = ReportFileName(jobName);
+    const ReportSettings stored = ReadReportSettings(settingsPath);
+    request.defaultPath = stored.defaultPath;
+
+    ReportDialogValues values{JoinReportPath(stored.defaultPath, request.defaultFileName),
+                              stored.useQuotes, stored.headerType, stored.delimiter};
+    {
+        // a refresh may run while the dialog is open; nothing below holds on to the model
+        CReportDlg dialog(prompter, stored.defaultPath, parent);
+        dialog.SetValues(values);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        values = dialog.Values();
+    }
+    request.jobName = std::move(jobName);
+    request.itemKind = serverName ? 2 : 1;
+    request.serverFilter = serverName.value_or(std::string());
+    request.outputPath = values.outputFile;
+    request.useQuotes = values.useQuotes;
+    request.headerType = values.headerType;
+    request.delimiter = values.delimiter;
+
+    std::error_code ec;
+    bool write = true;
+    if (!request.outputPath.empty() && std::filesystem::exists(request.outputPath, ec)) {
+        write = prompter.Message("Confirm overwriting " + request.outputPath + "?",
+                                 "File Overwrite Warning", MessageIcon::Question,
+                                 PromptButtons::YesNo) == PromptAnswer::Yes;
+    }
+    if (write) {
+        WriteReportFile(session, model, prompter, request, setWaitCursor);
+    }
+    // the choices are kept whether or not the report was written
+    SaveReportSettings(settingsPath,
+                       ReportSettings{request.useQuotes, request.headerType, request.delimiter,
+                                      ReportFolder(request.outputPath)});
+}
+
+void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& prompter,
+                     const ReportRequest& request, const std::function<void(bool)>& setWaitCursor) {
+    if (request.outputPath.empty()) {
+        return;
+    }
+    const int job = model.FindJobByName(request.jobName);
+    if (job < 0) {
+        return;
+    }
+    // a failed fetch closes the session and empties the model: keep what the header needs
+    const JobRecord record = model.Job(job).record;
+    setWaitCursor(true);
+    std::string logPath;
+    session.FetchJobLog(request.jobName, logPath);
+    if (const int again = model.FindJobByName(request.jobName); again >= 0) {
+        model.SetJobLogPath(again, logPath);
+    }
+    ReportOptions options;
+    options.headerType = request.headerType;
+    options.delimiter = request.delimiter;
+    options.useQuotes = request.useQuotes;
+    if (request.itemKind == 2) {
+        options.serverFilter = request.serverFilter;
+    }
+    switch (WriteReport(logPath, request.outputPath, record, options)) {
+    case ReportResult::Written:
+        break;
+    case ReportResult::LogUnreadable:
+        prompter.Message("Error Reading Log File", "Report Error", MessageIcon::Error,
+                         PromptButtons::Ok);
+        break;
+    case ReportResult::OutputUncreatable:
+        prompter.Message("Error Creating Report File", "Report Error", MessageIcon::Error,
+                         PromptButtons::Ok);
+        break;
+    }
+    setWaitCursor(false);
+}

@@ -1,0 +1,169 @@
+#include "report_dlg.h"
+
+#include "platform/dialog_units.h"
+#include "platform/prompter.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum class Kind { Group, Radio, Check, Edit, Button, DefaultButton };
+
+// dialog 155, in dialog units
+struct Control {
+    int id; // 0: a control without an id
+    Kind kind;
+    const char* text;
+    int x, y, w, h;
+};
+constexpr int kWidth = 231;
+constexpr int kHeight = 119;
+constexpr Control kControls[] = {
+    {0, Kind::Group, " Header ", 7, 7, 58, 46},
+    {1094, Kind::Radio, "Long", 15, 23, 32, 10},
+    {1095, Kind::Radio, "Short", 15, 37, 33, 10},
+    {0, Kind::Group, " Record Delimitation ", 72, 7, 152, 46},
+    {1096, Kind::Radio, "Tab", 79, 23, 29, 10},
+    {1097, Kind::Radio, "Comma", 79, 37, 39, 10},
+    {1098, Kind::Radio, "Space", 150, 23, 37, 10},
+    {1099, Kind::Check, "Use Quotes", 150, 37, 53, 10},
+    {0, Kind::Group, " Output File ", 7, 56, 217, 35},
+    {1101, Kind::Edit, "", 14, 69, 156, 14},
+    {1070, Kind::Button, "&Browse...", 175, 69, 43, 14},
+    {1, Kind::DefaultButton, "OK", 56, 98, 50, 14},
+    {2, Kind::Button, "Cancel", 124, 98, 50, 14},
+};
+constexpr int kHeaderButtons[] = {1094, 1095};
+constexpr int kDelimiterButtons[] = {1096, 1097, 1098};
+
+QString Path(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// Checks button `index` of the group, or none when the index is outside it.
+void CheckIndex(QButtonGroup* group, int index) {
+    QAbstractButton* button = group->button(index);
+    if (button != nullptr) {
+        button->setChecked(true);
+        return;
+    }
+    group->setExclusive(false); // an exclusive group keeps one button checked
+    for (QAbstractButton* b : group->buttons()) {
+        b->setChecked(false);
+    }
+    group->setExclusive(true);
+}
+
+} // namespace
+
+CReportDlg::CReportDlg(Prompter& prompter, std::string defaultPath, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), defaultPath_(std::move(defaultPath)),
+      header_(new QButtonGroup(this)), delimiter_(new QButtonGroup(this)) {
+    setWindowTitle(" Report Generation ");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    std::vector<std::pair<QWidget*, const Control*>> placed;
+    for (const Control& c : kControls) {
+        QWidget* w = nullptr;
+        const QString text = QString::fromLatin1(c.text);
+        switch (c.kind) {
+        case Kind::Group:
+            w = new QGroupBox(text, this);
+            break;
+        case Kind::Radio: {
+            auto* radio = new QRadioButton(text, this);
+            for (int i = 0; i < 2; ++i) {
+                if (c.id == kHeaderButtons[i]) {
+                    header_->addButton(radio, i);
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (c.id == kDelimiterButtons[i]) {
+                    delimiter_->addButton(radio, i);
+                }
+            }
+            w = radio;
+            break;
+        }
+        case Kind::Check:
+            w = quotes_ = new QCheckBox(text, this);
+            break;
+        case Kind::Edit:
+            w = output_ = new QLineEdit(this);
+            break;
+        case Kind::Button:
+        case Kind::DefaultButton: {
+            auto* button = new QPushButton(text, this);
+            button->setDefault(c.kind == Kind::DefaultButton);
+            if (c.id == 1) {
+                connect(button, &QPushButton::clicked, this, &QDialog::accept);
+            } else if (c.id == 2) {
+                connect(button, &QPushButton::clicked, this, &QDialog::reject);
+            } else {
+                connect(button, &QPushButton::clicked, this, &CReportDlg::OnBrowse);
+            }
+            w = button;
+            break;
+        }
+        }
+        if (c.id != 0) {
+            w->setObjectName(QString("control%1").arg(c.id));
+        }
+        placed.emplace_back(w, &c);
+    }
+    // The template was drawn for a narrower font than ours: widen it evenly until every
+    // caption fits, so positions keep their proportions and no text is cut.
+    const QFont f = font();
+    double stretch = 1.0;
+    for (const auto& [w, c] : placed) {
+        if (c->kind == Kind::Radio || c->kind == Kind::Check) {
+            const int room = DialogUnitsToPixels(f, 0, 0, c->w, c->h).width();
+            stretch = std::max(stretch, static_cast<double>(w->sizeHint().width()) / room);
+        }
+    }
+    auto pixels = [&](int x, int y, int width, int height) {
+        const QRect r = DialogUnitsToPixels(f, x, y, width, height);
+        return QRect(static_cast<int>(std::lround(r.x() * stretch)), r.y(),
+                     static_cast<int>(std::lround(r.width() * stretch)), r.height());
+    };
+    setFixedSize(pixels(0, 0, kWidth, kHeight).size());
+    for (const auto& [w, c] : placed) {
+        w->setGeometry(pixels(c->x, c->y, c->w, c->h));
+    }
+}
+
+void CReportDlg::SetValues(const ReportDialogValues& values) {
+    output_->setText(Path(values.outputFile));
+    quotes_->setChecked(values.useQuotes);
+    CheckIndex(header_, values.headerType);
+    CheckIndex(delimiter_, values.delimiter);
+}
+
+ReportDialogValues CReportDlg::Values() const {
+    return {QFile::encodeName(output_->text()).toStdString(), quotes_->isChecked(),
+            header_->checkedId(), delimiter_->checkedId()};
+}
+
+void CReportDlg::OnBrowse() {
+    SaveFileRequest request;
+    request.title = "Generate Report File";
+    request.filterDescription = "Report Files (*.txt)";
+    request.filterPattern = "*.txt";
+    request.defaultExtension = "txt";
+    request.promptOverwrite = true;
+    request.initialFolder = defaultPath_;
+    request.initialName = QFile::encodeName(output_->text()).toStdString();
+    if (const std::optional<std::string> chosen = prompter_.SaveFileName(request)) {
+        output_->setText(Path(*chosen));
+    }
+}
