@@ -11,6 +11,7 @@
 #include "queue_model.h"
 #include "session_window.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,19 @@ class ManagerSession {
     int GetServerSystemInfo(uint32_t server, ServerSystemInfo& out);
     int GetManagerInfo(ManagerInfo& out);
 
+    // --- control commands; none shows a message. Callers check SessionExists() afterwards. ---
+    // The manager's answer (non-zero: deleted), 0 when the exchange failed. The job's cached
+    // log is dropped in any case.
+    int32_t DeleteJob(std::string_view job);
+    // The manager's answer (non-zero: unassigned), 0 when the exchange failed.
+    int32_t UnassignServer(std::string_view job, uint32_t server);
+    // State 257 activates, 258 deactivates. The manager's answer, 0 when the exchange failed.
+    int32_t SetJobState(std::string_view job, uint16_t state);
+    int32_t ReactivateServer(std::string_view job, uint32_t server);
+    // Sends the model's job order list (CHGO, its acknowledgement, then the ids). 1 when all of
+    // it went through; 0, sending nothing, when the list is empty.
+    int SendJobOrder();
+
     // --- the local log cache; files in the working directory, deleted at exit ---
     // Brings the job's cache file up to date. `path` gets the file's name as soon as it is
     // known, whatever happens to the transfer. 1 = new text arrived in full.
@@ -83,6 +97,9 @@ class ManagerSession {
     const ConnectionInfo& Connection() const { return connection_; }
 
   private:
+    // One request answered by one int32: the answer, or 0 when the exchange failed.
+    template <size_t N>
+    int32_t Command(const std::array<uint8_t, N>& request);
     // A reply that cannot be honest (a negative count, say) leaves the stream out of step with
     // the records; the connection is dropped and the operator told, as for a transport error.
     void ProtocolError(const std::string& text);
