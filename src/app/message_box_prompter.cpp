@@ -41,6 +41,9 @@ PromptAnswer MessageBoxPrompter::Message(std::string_view text, std::string_view
     const bool yesNo = buttons == PromptButtons::YesNo;
     QMessageBox box(qicon, Text(caption), Text(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
+    if (yesNo) {
+        box.setDefaultButton(QMessageBox::Yes); // Enter answers Yes
+    }
     int answer = 0;
     {
         const ArrowCursor arrow;

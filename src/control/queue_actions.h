@@ -1,0 +1,66 @@
+#pragma once
+// The commands that change the queue on the manager: activate or deactivate a job, put a
+// server back to work, unassign a server, delete a job or the whole queue. They ask what the
+// preferences say to ask, send one control command per item, change the model to match and
+// have the queue reloaded. Plain code over the session, the model and a narrow host, so every
+// flow is tested against a scripted manager without a window.
+//
+// Each question runs a nested event loop in which the auto-refresh can rebuild the model, so
+// after every answer the job and the entry are found again by name; and every request can lose
+// the connection, which closes the session: after each one the flow checks the session and
+// stops.
+
+#include "app/settings.h"
+#include "control/queue_selection.h"
+#include "net/manager_session.h"
+#include "platform/prompter.h"
+
+#include <optional>
+#include <string_view>
+
+class ActionsHost {
+  public:
+    virtual ~ActionsHost() = default;
+    // What the tree's selected item stands for now.
+    virtual QueueSelection CurrentSelection() = 0;
+    // Keeps the auto-refresh out of a deletion while its question is up.
+    virtual void SetActionInProgress(bool on) = 0;
+    // Reloads the queue and puts the tree and the details back (OnRefresh).
+    virtual void Refresh() = 0;
+    // After a job deletion: one refresh 5 seconds from now, then the configured rate.
+    virtual void ArmPostDeletionRefresh() = 0;
+    // Removes the job's item from the tree (the selection moves on and its tabs fill).
+    virtual void DeleteJobItem(std::string_view job) = 0;
+    // The model's states changed for this job: its icons show them at once.
+    virtual void ShowJobStates(int job) = 0;
+    // Opens the server's properties (the weekly schedule editor) for that server id.
+    // nullopt when the server is gone from the table: the editor shows an all-zero week and
+    // sends nothing.
+    virtual void OpenServerProperties(std::optional<uint32_t> serverId) = 0;
+};
+
+class QueueActions {
+  public:
+    QueueActions(ManagerSession& session, QueueModel& model, Prompter& prompter, ActionsHost& host,
+                 const Preferences& preferences);
+
+    void OnActivateDeactivate();
+    void OnDelete();
+    void OnDeleteEntireQueue();
+    void OnProperties();
+
+  private:
+    bool Ask(std::string_view text, std::string_view caption);
+    // The selection found again after a question; false when its job or entry is gone.
+    bool Refind(QueueSelection& s) const;
+    void ActivateJob(QueueSelection s);
+    void ActivateServer(QueueSelection s);
+    void DeleteJob(QueueSelection s);
+    void UnassignServer(QueueSelection s);
+
+    ManagerSession& session_;
+    QueueModel& model_;
+    Prompter& prompter_;
+    ActionsHost& host_;
+    const Preferences& preferences_;
+};
