@@ -30,24 +30,6 @@ constexpr size_t kMaxPendingOutput = 64u << 20; // stop reading from a client th
 constexpr int32_t kMaxOrderIds = 1'000'000;
 constexpr int32_t kManagerVersion = 250;
 
-template <typename T>
-T At(const uint8_t* p, size_t offset) {
-    T value;
-    std::memcpy(&value, p + offset, sizeof value);
-    return value;
-}
-
-// A name field of a request: must end with a NUL inside the field.
-bool NameAt(const uint8_t* p, size_t offset, std::string_view& name) {
-    const char* field = reinterpret_cast<const char*>(p + offset);
-    const void* nul = std::memchr(field, '\0', kNameLength);
-    if (nul == nullptr) {
-        return false;
-    }
-    name = std::string_view(field, static_cast<size_t>(static_cast<const char*>(nul) - field));
-    return true;
-}
-
 std::vector<uint8_t> Int32Bytes(int32_t v) {
     std::vector<uint8_t> out(4);
     std::memcpy(out.data(), &v, 4);
@@ -363,12 +345,8 @@ void ManagerServer::Parse(Client& client) {
         if (left < static_cast<size_t>(size)) {
             break;
         }
-        if (size > 4 && p[4] != 0) {
-            Drop(client, "malformed " + code + " request (no NUL after the code)");
-            return;
-        }
         ++tcpRequests_;
-        if (!Handle(client, p)) {
+        if (!Handle(client, std::span(p, static_cast<size_t>(size)))) {
             Drop(client, "malformed " + code + " request");
             return;
         }
@@ -398,88 +376,122 @@ ManagerInfo ManagerServer::ManagerStatus() const {
     return info;
 }
 
-bool ManagerServer::Handle(Client& client, const uint8_t* p) {
-    const std::string code(reinterpret_cast<const char*>(p), 4);
-    std::string_view name;
-    auto control = [&](bool done) { Reply(client, code.c_str(), Int32Bytes(done ? 1 : 0)); };
+bool ManagerServer::Handle(Client& client, std::span<const uint8_t> request) {
+    const std::string code(reinterpret_cast<const char*>(request.data()), 4);
+    const char* const c = code.c_str();
+    auto control = [&](bool done) { Reply(client, c, Int32Bytes(done ? 1 : 0)); };
     auto logReply = [&](std::string_view log, int32_t held) {
         const size_t from = OffsetAfterLogReads(log, held < 0 ? 0 : held);
         std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(log.size() - from));
         out.insert(out.end(), log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
-        Reply(client, code.c_str(), std::move(out));
+        Reply(client, c, std::move(out));
     };
 
     if (code == "QMGR") {
-        bool otherWriter = std::any_of(clients_.begin(), clients_.end(), [&](const Client& c) {
-            return &c != &client && !c.dead && c.readWrite;
+        if (!DecodeQMGR(request)) {
+            return false;
+        }
+        bool otherWriter = std::any_of(clients_.begin(), clients_.end(), [&](const Client& o) {
+            return &o != &client && !o.dead && o.readWrite;
         });
         client.readWrite = !options_.readOnly && !otherWriter;
-        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 0 : 1));
+        Reply(client, c, Int32Bytes(client.readWrite ? 0 : 1));
     } else if (code == "LIST") {
-        Reply(client, code.c_str(), farm_.ListReply());
+        if (!DecodeLIST(request)) {
+            return false;
+        }
+        Reply(client, c, farm_.ListReply());
     } else if (code == "LJOB") {
-        Reply(client, code.c_str(), farm_.LjobReply());
+        if (!DecodeLJOB(request)) {
+            return false;
+        }
+        Reply(client, c, farm_.LjobReply());
     } else if (code == "GPRG") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGPRG(request);
+        if (!r) {
             return false;
         }
-        Reply(client, code.c_str(), RecordBytes(farm_.Progress(name)));
+        Reply(client, c, RecordBytes(farm_.Progress(r->job)));
     } else if (code == "GSTA") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGSTA(request);
+        if (!r) {
             return false;
         }
-        const auto stats = farm_.Stats(name);
+        const auto stats = farm_.Stats(r->job);
         std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(stats.size()));
         for (const auto& s : stats) {
             auto b = RecordBytes(s);
             out.insert(out.end(), b.begin(), b.end());
         }
-        Reply(client, code.c_str(), std::move(out));
+        Reply(client, c, std::move(out));
     } else if (code == "GWKS") {
+        const auto r = DecodeGWKS(request);
+        if (!r) {
+            return false;
+        }
         WeekSchedule schedule{};
-        farm_.Schedule(At<uint32_t>(p, 8), schedule);
-        Reply(client, code.c_str(), RecordBytes(schedule));
+        farm_.Schedule(r->server, schedule);
+        Reply(client, c, RecordBytes(schedule));
     } else if (code == "SWKS") {
-        const auto schedule = At<WeekSchedule>(p, 12);
-        control(client.readWrite && farm_.SetSchedule(At<uint32_t>(p, 8), schedule));
+        const auto r = DecodeSWKS(request);
+        if (!r) {
+            return false;
+        }
+        control(client.readWrite && farm_.SetSchedule(r->server, r->schedule));
     } else if (code == "GREG") {
-        Reply(client, code.c_str(), RecordBytes(farm_.Machine(At<uint32_t>(p, 8))));
+        const auto r = DecodeGREG(request);
+        if (!r) {
+            return false;
+        }
+        Reply(client, c, RecordBytes(farm_.Machine(r->server)));
     } else if (code == "GMGR") {
-        Reply(client, code.c_str(), RecordBytes(ManagerStatus()));
+        if (!DecodeGMGR(request)) {
+            return false;
+        }
+        Reply(client, c, RecordBytes(ManagerStatus()));
     } else if (code == "GLOG") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGLOG(request);
+        if (!r) {
             return false;
         }
-        logReply(farm_.JobLog(name), At<int32_t>(p, 268));
+        logReply(farm_.JobLog(r->job), r->linesHeld);
     } else if (code == "MLOG") {
-        logReply(farm_.ServerLog(At<uint32_t>(p, 8)), At<int32_t>(p, 12));
+        const auto r = DecodeMLOG(request);
+        if (!r) {
+            return false;
+        }
+        logReply(farm_.ServerLog(r->server), r->linesHeld);
     } else if (code == "DELE") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeDELE(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.DeleteJob(name));
+        control(client.readWrite && farm_.DeleteJob(r->job));
     } else if (code == "DSRV") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeDSRV(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.Unassign(name, At<uint32_t>(p, 268)));
+        control(client.readWrite && farm_.Unassign(r->job, r->server));
     } else if (code == "UPST") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeUPST(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.SetJobState(name, At<uint16_t>(p, 266)));
+        control(client.readWrite && farm_.SetJobState(r->job, r->state));
     } else if (code == "UPSV") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeUPSV(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.Reactivate(name, At<uint32_t>(p, 268)));
+        control(client.readWrite && farm_.Reactivate(r->job, r->server));
     } else if (code == "CHGO") {
-        const int32_t n = At<int32_t>(p, 8);
-        if (n < 0 || n > kMaxOrderIds) {
+        const auto r = DecodeCHGO(request);
+        if (!r || r->count < 0 || r->count > kMaxOrderIds) {
             return false;
         }
-        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 1 : 0));
-        client.chgoPending = n;
+        Reply(client, c, Int32Bytes(client.readWrite ? 1 : 0));
+        client.chgoPending = r->count;
     }
     return true;
 }
@@ -506,7 +518,9 @@ void ManagerServer::Reply(Client& client, const char* code, std::vector<uint8_t>
                 break;
             case Fault::Kind::BigCount:
                 if (bytes.size() >= 4) {
-                    int32_t count = At<int32_t>(bytes.data(), 0) + 5;
+                    int32_t count = 0;
+                    std::memcpy(&count, bytes.data(), 4);
+                    count += 5;
                     std::memcpy(bytes.data(), &count, 4);
                 }
                 client.stalled = true;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ class ManagerServer {
     void ReadFrom(Client& client);
     void WriteTo(Client& client);
     void Parse(Client& client);
-    // Handles one whole request of its code's size; false = malformed, the connection closes.
-    bool Handle(Client& client, const uint8_t* request);
+    // Handles one whole request of its code's size, decoded by the protocol library's decoder
+    // for its code; false = malformed, the connection closes.
+    bool Handle(Client& client, std::span<const uint8_t> request);
     void Reply(Client& client, const char* code, std::vector<uint8_t> bytes);
     void Drop(Client& client, const std::string& why);
     ManagerInfo ManagerStatus() const;

@@ -59,6 +59,47 @@ struct Client : OperatorClient {
     bool Reload() { return session.LoadQueue(window) == 1; }
 };
 
+// A bare socket for what the session would never send.
+class RawClient {
+  public:
+    explicit RawClient(uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        timeval patience{5, 0}; // a manager that keeps the connection fails the test, not hangs it
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    }
+    ~RawClient() { close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Greeted() {
+        int32_t greeting = 0;
+        return connected_ && recv(fd_, &greeting, 4, MSG_WAITALL) == 4 && greeting == 1;
+    }
+    bool Send(const Bytes& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // True when the manager closed the connection, after whatever it had sent before.
+    bool ClosedByPeer() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return n == 0 || errno == ECONNRESET;
+            }
+        }
+    }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
 int32_t LinesHeld(const std::string& text) {
     LogReadCounter counter;
     counter.Feed(text);
@@ -231,21 +272,28 @@ TEST(SimEndToEnd, AMalformedRequestClosesOnlyThatConnection) {
     Client good(sim.Port());
     ASSERT_EQ(good.loadResult, 1);
 
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(sim.Port());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    int32_t greeting = 0;
-    ASSERT_EQ(recv(fd, &greeting, 4, MSG_WAITALL), 4);
-    ASSERT_EQ(send(fd, "XYZW", 4, 0), 4);
-    char byte;
-    EXPECT_EQ(recv(fd, &byte, 1, 0), 0); // closed by the manager
-    close(fd);
-
+    auto glog = BuildGLOG("Intro_Flythrough", 0);
+    std::fill(glog.begin() + 6, glog.begin() + 266, 'n');
+    auto gmgr = BuildGMGR();
+    gmgr[4] = ' ';
+    const auto chgo = BuildCHGO(-1);
+    struct Case {
+        Bytes request;
+        const char* said;
+    } cases[] = {
+        {Bytes{'X', 'Y', 'Z', 'W'}, "unknown request code 'XYZW'"},
+        {Bytes(glog.begin(), glog.end()), "malformed GLOG request"},
+        {Bytes(gmgr.begin(), gmgr.end()), "malformed GMGR request"},
+        {Bytes(chgo.begin(), chgo.end()), "malformed CHGO request"},
+    };
+    for (const Case& c : cases) {
+        RawClient bad(sim.Port());
+        ASSERT_TRUE(bad.Greeted());
+        ASSERT_TRUE(bad.Send(c.request));
+        EXPECT_TRUE(bad.ClosedByPeer()) << c.said;
+        EXPECT_NE(sim.Errors().find(c.said), std::string::npos) << sim.Errors();
+    }
     EXPECT_TRUE(good.Reload());
-    EXPECT_NE(sim.Errors().find("unknown request code 'XYZW'"), std::string::npos) << sim.Errors();
 }
 
 TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
