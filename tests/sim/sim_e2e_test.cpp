@@ -59,6 +59,19 @@ struct Client : OperatorClient {
     bool Reload() { return session.LoadQueue(window) == 1; }
 };
 
+// Asks `done` every few milliseconds until it holds or `patience` runs out.
+template <typename Condition>
+bool Eventually(Condition done, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // A bare socket for what the session would never send.
 class RawClient {
   public:
@@ -126,9 +139,12 @@ TEST(SimEndToEnd, SecondClientIsReadOnlyWhileTheFirstIsConnected) {
     EXPECT_EQ(second.model.Job(second.Job("Sunset_Pan")).record.state, kJobInactive);
 
     first.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Client third(sim.Port());
-    EXPECT_EQ(third.session.ReadOnly(), 0);
+    // the manager sees the close at its next poll; until then a newcomer is read-only
+    std::unique_ptr<Client> third;
+    EXPECT_TRUE(Eventually([&] {
+        third = std::make_unique<Client>(sim.Port());
+        return third->session.ReadOnly() == 0;
+    }));
 }
 
 TEST(SimEndToEnd, RefusingManagerAndReadOnlyOption) {
