@@ -455,6 +455,7 @@ bool ManagerServer::Handle(Client& client, std::span<const uint8_t> request) {
             return false;
         }
         logReply(farm_.JobLog(r->job), r->linesHeld);
+        farm_.JobLogFetched(r->job);
     } else if (code == "MLOG") {
         const auto r = DecodeMLOG(request);
         if (!r) {

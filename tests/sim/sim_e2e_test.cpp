@@ -2,6 +2,7 @@
 // grants, a full load matching what the simulator says it holds, incremental logs, every
 // control request, and a bad client that is dropped alone.
 
+#include "details/log_grammar.h"
 #include "net/log_cache.h"
 #include "net/manager_session.h"
 #include "proto/log_lines.h"
@@ -238,6 +239,49 @@ TEST(SimEndToEnd, LogsTransferOnlyWhatFollowsTheLinesHeld) {
               serverFirst + serverMore);
     // nothing new: nothing sent
     EXPECT_EQ(client.Ask(BuildGLOG("no such job", 0)), 0);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SimEndToEnd, ALongLogGrowsByItsStepAtEachFetch) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0", "--long-log", "Ocean_Waves:20000:300"});
+    Client c(sim.Port());
+    ASSERT_EQ(c.loadResult, 1);
+
+    const std::string first = c.Log(BuildGLOG("Ocean_Waves", 0));
+    const std::string second = c.Log(BuildGLOG("Ocean_Waves", LinesHeld(first)));
+    const std::string third = c.Log(BuildGLOG("Ocean_Waves", LinesHeld(first + second)));
+    EXPECT_EQ(Lines(first).size(), 20000u);
+    EXPECT_EQ(Lines(second).size(), 300u);
+    EXPECT_EQ(Lines(third).size(), 300u);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(first.substr(0, 4), "INI ");
+
+    // every line is one the client shows, stamped in order with a real time of day
+    size_t unshown = 0;
+    std::string previous;
+    for (const std::string& line : Lines(first + second + third)) {
+        const auto row = JobLogRow(line);
+        unshown += row ? 0 : 1;
+        if (row) {
+            EXPECT_GE(row->label, previous) << line;
+            EXPECT_LT(row->label.substr(17), "60") << line;
+            previous = row->label;
+        }
+    }
+    EXPECT_EQ(unshown, 0u);
+    EXPECT_EQ(c.Log(BuildGLOG("Logo_Spin", 0)), c.Log(BuildGLOG("Logo_Spin", 0)));
+
+    SimProcess unknown({"--scenario", "demo", "--long-log", "No_Such_Job:10"});
+    EXPECT_FALSE(unknown.Running());
+    EXPECT_NE(unknown.Errors().find("no job No_Such_Job"), std::string::npos) << unknown.Errors();
 }
 
 TEST(SimEndToEnd, ControlRequestsChangeTheNextLoad) {
