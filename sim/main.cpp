@@ -34,6 +34,8 @@ The first line on standard output is the port it listens on.
   --seed S           seed of the generated farm (default 1)
   --speed F          farm seconds per real second (default 1; 0 freezes the farm)
   --read-only        answer every client's QMGR as read-only
+  --unread-timeout S drop a client whose replies have waited S seconds (default 30) without
+                     a byte of them being read, with one line on standard error
   --refuse           greet every client with 0 (connection refused)
   --fault KIND       misbehave on purpose, for tests; may be given more than once:
                        close-after:CODE:N  send N bytes of each CODE reply, then close
@@ -129,6 +131,14 @@ int main(int argc, char** argv) {
             options.speed = std::strtod(text, &end);
             if (end == text || *end != '\0' || options.speed < 0) {
                 std::fprintf(stderr, "ovra-manager-sim: bad --speed %s\n", text);
+                return 2;
+            }
+        } else if (arg == "--unread-timeout") {
+            char* end = nullptr;
+            const char* text = value();
+            options.unreadTimeout = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(options.unreadTimeout > 0)) {
+                std::fprintf(stderr, "ovra-manager-sim: bad --unread-timeout %s\n", text);
                 return 2;
             }
         } else if (arg == "--scenario") {

@@ -11,12 +11,18 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -26,7 +32,16 @@ namespace sim {
 
 namespace {
 
-constexpr size_t kMaxPendingOutput = 64u << 20; // stop reading from a client that does not read
+// What the manager holds for its clients. A client's next request is handled only while less
+// than kClientReplies of its replies wait, so it holds that plus one reply at most (an LJOB
+// of a big farm is tens of MB); no client's is handled while kAllReplies wait in all. A client
+// is not read from while kClientInput of its requests wait unhandled.
+constexpr size_t kClientReplies = size_t{4} << 20;
+constexpr size_t kAllReplies = size_t{128} << 20;
+constexpr size_t kClientInput = size_t{64} << 10;
+// Emptied buffers bigger than this give their memory back.
+constexpr size_t kKeptCapacity = size_t{256} << 10;
+constexpr size_t kTrimAfter = size_t{1} << 20;
 constexpr int32_t kMaxOrderIds = 1'000'000;
 constexpr int32_t kManagerVersion = 250;
 
@@ -183,7 +198,7 @@ bool ManagerServer::Listen(std::string& error) {
 }
 
 void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const double farmStart = farm_.Now();
     std::vector<pollfd> fds;
     while (stop == 0) {
@@ -191,10 +206,10 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
         fds.push_back({listenFd_, POLLIN, 0});
         for (const Client& c : clients_) {
             short events = 0;
-            if (c.out.size() - c.outAt < kMaxPendingOutput) {
+            if (c.in.size() < kClientInput) {
                 events |= POLLIN;
             }
-            if (c.outAt < c.out.size()) {
+            if (c.Pending() > 0) {
                 events |= POLLOUT;
             }
             fds.push_back({c.fd, events, 0});
@@ -204,8 +219,8 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
             std::fprintf(stderr, "ovra-manager-sim: poll: %s\n", std::strerror(errno));
             return;
         }
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        now_ = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now_ - start).count();
         farm_.AdvanceTo(farmStart + elapsed * options_.speed);
 
         for (size_t i = 1; i < fds.size(); ++i) {
@@ -217,12 +232,29 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
                 WriteTo(c);
             }
         }
+        // every turn, not only on input: a client may have waited for room that others made
+        for (Client& c : clients_) {
+            if (!c.dead && !c.in.empty()) {
+                Parse(c);
+            }
+            if (!c.dead) {
+                CheckOutputMoves(c);
+            }
+        }
         if ((fds[0].revents & POLLIN) != 0) {
             Accept();
         }
         clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
                                       [](const Client& c) { return c.dead; }),
                        clients_.end());
+#ifdef __GLIBC__
+        if (released_ >= kTrimAfter) {
+            // freed blocks otherwise stay with the process, and an idle manager keeps the
+            // memory of every reply it ever queued
+            malloc_trim(0);
+            released_ = 0;
+        }
+#endif
     }
 }
 
@@ -243,6 +275,14 @@ void ManagerServer::Accept() {
     }
 }
 
+template <typename T>
+void ManagerServer::Release(std::vector<T>& buffer) {
+    if (buffer.empty() && buffer.capacity() * sizeof(T) > kKeptCapacity) {
+        released_ += buffer.capacity() * sizeof(T);
+        std::vector<T>().swap(buffer);
+    }
+}
+
 void ManagerServer::Drop(Client& client, const std::string& why) {
     if (!why.empty()) {
         std::fprintf(stderr, "ovra-manager-sim: client %d: %s; connection closed\n", client.number,
@@ -253,6 +293,14 @@ void ManagerServer::Drop(Client& client, const std::string& why) {
     }
     client.fd = -1;
     client.dead = true;
+    pendingTotal_ -= client.Pending();
+    client.in.clear();
+    client.out.clear();
+    client.outAt = 0;
+    client.order.clear();
+    Release(client.in);
+    Release(client.out);
+    Release(client.order);
 }
 
 void ManagerServer::ReadFrom(Client& client) {
@@ -263,7 +311,7 @@ void ManagerServer::ReadFrom(Client& client) {
             if (!client.stalled) {
                 client.in.insert(client.in.end(), buffer, buffer + n);
             }
-            if (static_cast<size_t>(n) < sizeof buffer) {
+            if (static_cast<size_t>(n) < sizeof buffer || client.in.size() >= kClientInput) {
                 break;
             }
             continue;
@@ -277,19 +325,19 @@ void ManagerServer::ReadFrom(Client& client) {
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             Drop(client, "");
-            return;
         }
-        break;
+        return;
     }
-    Parse(client);
 }
 
 void ManagerServer::WriteTo(Client& client) {
-    while (client.outAt < client.out.size()) {
-        ssize_t n = send(client.fd, client.out.data() + client.outAt,
-                         client.out.size() - client.outAt, MSG_NOSIGNAL);
+    while (client.Pending() > 0) {
+        ssize_t n =
+            send(client.fd, client.out.data() + client.outAt, client.Pending(), MSG_NOSIGNAL);
         if (n > 0) {
             client.outAt += static_cast<size_t>(n);
+            pendingTotal_ -= static_cast<size_t>(n);
+            client.outputMoved = now_;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -303,9 +351,35 @@ void ManagerServer::WriteTo(Client& client) {
     }
     client.out.clear();
     client.outAt = 0;
+    Release(client.out);
     if (client.closeAfterFlush) {
         Drop(client, "");
     }
+}
+
+void ManagerServer::CheckOutputMoves(Client& client) {
+    if (client.Pending() == 0) {
+        client.queued = -1;
+        return;
+    }
+    // what the socket still holds counts as ours: a reader slowly taking a big reply drains
+    // the kernel's queue long before poll() says there is room to send more
+    int queued = -1;
+    if (ioctl(client.fd, SIOCOUTQ, &queued) == 0 && queued != client.queued) {
+        client.queued = queued;
+        client.outputMoved = now_;
+    }
+    const double still = std::chrono::duration<double>(now_ - client.outputMoved).count();
+    if (still >= options_.unreadTimeout) {
+        char why[160];
+        std::snprintf(why, sizeof why, "replies not read for %g s (%zu bytes waiting)",
+                      options_.unreadTimeout, client.Pending());
+        Drop(client, why);
+    }
+}
+
+bool ManagerServer::RoomForReplies(const Client& client) const {
+    return client.Pending() < kClientReplies && pendingTotal_ < kAllReplies;
 }
 
 void ManagerServer::Parse(Client& client) {
@@ -314,23 +388,27 @@ void ManagerServer::Parse(Client& client) {
         const size_t left = client.in.size() - at;
         const uint8_t* p = client.in.data() + at;
         if (client.chgoPending >= 0) {
-            const size_t need = 4u * static_cast<size_t>(client.chgoPending);
-            if (left < need) {
+            const size_t want = static_cast<size_t>(client.chgoPending) - client.order.size();
+            const size_t take = std::min(want, left / 4);
+            const size_t had = client.order.size();
+            client.order.resize(had + take);
+            if (take > 0) {
+                std::memcpy(client.order.data() + had, p, 4 * take);
+            }
+            at += 4 * take;
+            if (take < want) {
                 break;
             }
-            std::vector<int32_t> ids(static_cast<size_t>(client.chgoPending));
-            if (need > 0) {
-                std::memcpy(ids.data(), p, need);
-            }
             if (client.readWrite) {
-                farm_.Reorder(ids);
+                farm_.Reorder(client.order);
             }
             client.chgoPending = -1;
-            at += need;
+            client.order.clear();
+            Release(client.order);
             continue;
         }
-        if (left < 4) {
-            break;
+        if (left < 4 || !RoomForReplies(client)) {
+            break; // the rest waits for its replies to find room
         }
         const std::string code(reinterpret_cast<const char*>(p), 4);
         const int size = RequestSize(code);
@@ -354,7 +432,8 @@ void ManagerServer::Parse(Client& client) {
     }
     if (!client.dead) {
         client.in.erase(client.in.begin(), client.in.begin() + static_cast<std::ptrdiff_t>(at));
-        if (client.outAt < client.out.size()) {
+        Release(client.in);
+        if (client.Pending() > 0) {
             WriteTo(client);
         }
     }
@@ -529,11 +608,20 @@ void ManagerServer::Reply(Client& client, const char* code, std::vector<uint8_t>
             }
         }
     }
-    if (client.outAt == client.out.size()) {
-        client.out.clear();
-        client.outAt = 0;
+    if (bytes.empty()) {
+        return;
     }
-    client.out.insert(client.out.end(), bytes.begin(), bytes.end());
+    pendingTotal_ += bytes.size();
+    if (client.Pending() == 0) {
+        client.outputMoved = now_; // the wait for this reply starts now
+        client.out = std::move(bytes);
+        client.outAt = 0;
+    } else {
+        client.out.erase(client.out.begin(),
+                         client.out.begin() + static_cast<std::ptrdiff_t>(client.outAt));
+        client.outAt = 0;
+        client.out.insert(client.out.end(), bytes.begin(), bytes.end());
+    }
 }
 
 } // namespace sim

@@ -76,14 +76,19 @@ bool Eventually(Condition done, std::chrono::milliseconds patience = std::chrono
 // A bare socket for what the session would never send.
 class RawClient {
   public:
-    explicit RawClient(uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    // `receiveBuffer` > 0 keeps the kernel from taking much of a reply on the client's behalf.
+    explicit RawClient(uint16_t port, int receiveBuffer = 0)
+        : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveBuffer > 0) {
+            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        timeval patience{5, 0}; // a manager that keeps the connection fails the test, not hangs it
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(port);
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        timeval patience{5, 0}; // a manager that keeps the connection fails the test, not hangs it
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     }
     ~RawClient() { close(fd_); }
     RawClient(const RawClient&) = delete;
@@ -97,6 +102,17 @@ class RawClient {
         return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(bytes.size());
     }
+    bool Int32(int32_t& value) { return recv(fd_, &value, 4, MSG_WAITALL) == 4; }
+    // Sends what the socket takes without waiting; false once it takes nothing more.
+    bool SendWhileTaken(const Bytes& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+    }
+    // Up to `most` bytes of what has arrived (waiting for the first); 0 at the end.
+    size_t Take(size_t most) {
+        std::vector<char> buffer(most);
+        const ssize_t n = recv(fd_, buffer.data(), most, 0);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
     // True when the manager closed the connection, after whatever it had sent before.
     bool ClosedByPeer() {
         char buffer[4096];
@@ -107,7 +123,6 @@ class RawClient {
             }
         }
     }
-    int fd() const { return fd_; }
 
   private:
     int fd_;
@@ -353,6 +368,60 @@ TEST(SimEndToEnd, AMalformedRequestClosesOnlyThatConnection) {
         EXPECT_TRUE(bad.ClosedByPeer()) << c.said;
         EXPECT_NE(sim.Errors().find(c.said), std::string::npos) << sim.Errors();
     }
+    EXPECT_TRUE(good.Reload());
+}
+
+TEST(SimEndToEnd, AClientThatNeverReadsIsDroppedButASlowReaderIsNot) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0", "--unread-timeout", "1", "--long-log",
+                    "Intro_Flythrough:200000"});
+    // client 1 asks for the queue over and over and reads nothing
+    RawClient flooder(sim.Port());
+    Bytes ljobs;
+    for (int i = 0; i < 4096; ++i) {
+        ljobs.insert(ljobs.end(), {'L', 'J', 'O', 'B'});
+    }
+    while (flooder.SendWhileTaken(ljobs)) {
+    }
+
+    Client good(sim.Port()); // client 2, served while the flooder is held
+    EXPECT_EQ(good.loadResult, 1);
+
+    // client 3 takes a reply of some 11 MB a little at a time
+    RawClient slow(sim.Port(), 64 << 10);
+    ASSERT_TRUE(slow.Greeted());
+    const auto glog = BuildGLOG("Intro_Flythrough", 0);
+    ASSERT_TRUE(slow.Send(Bytes(glog.begin(), glog.end())));
+    int32_t length = 0;
+    ASSERT_TRUE(slow.Int32(length));
+    // the slow reader keeps reading for longer than the time-out, until the flooder is gone
+    const std::string dropped = "client 1: replies not read for 1 s (";
+    size_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto reading = std::chrono::steady_clock::now() - start;
+        if ((reading > std::chrono::milliseconds(1500) &&
+             sim.Errors().find(dropped) != std::string::npos) ||
+            reading > std::chrono::seconds(10)) {
+            break;
+        }
+        got += slow.Take(8 << 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string errors = sim.Errors();
+    const size_t at = errors.find(dropped);
+    ASSERT_NE(at, std::string::npos) << errors;
+    // what it held: the few MB it may have waiting, and one reply beyond
+    const unsigned long long waiting =
+        std::strtoull(errors.c_str() + at + dropped.size(), nullptr, 10);
+    EXPECT_GT(waiting, 0u);
+    EXPECT_LT(waiting, (4u << 20) + (64u << 10));
+    EXPECT_EQ(errors.find("client 3:"), std::string::npos) << errors;
+
+    ASSERT_LT(got, static_cast<size_t>(length)); // the slow reader was still taking its reply
+    for (size_t n; got < static_cast<size_t>(length) && (n = slow.Take(1 << 20)) > 0;) {
+        got += n;
+    }
+    EXPECT_EQ(got, static_cast<size_t>(length));
     EXPECT_TRUE(good.Reload());
 }
 
