@@ -42,6 +42,9 @@ The first line on standard output is the port it listens on.
                        stall:CODE          never answer CODE (nor anything after it)
                        bad-tag:CODE        first LIST/LJOB record carries tag 0
                        big-count:CODE      announce 5 records more than follow, then stall
+  --local-status DIR keep the local render server's status file DIR/locstatx.$$$ (DIR made
+                     when missing), rewritten once a second with the frame one of the
+                     farm's working servers renders; removed when the simulator stops
   --long-log JOB:N[:M]
                      give JOB a log of N generated lines (at most 10,000,000) in place of
                      its own, and M lines more (at most 1,000,000; default 0) after each
@@ -168,6 +171,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             longLogs.push_back(longLog);
+        } else if (arg == "--local-status") {
+            options.localStatus = value();
         } else if (arg == "--describe") {
             describe = value();
         } else {

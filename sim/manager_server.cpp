@@ -146,7 +146,11 @@ SystemBlock ReadThisMachine() {
 
 ManagerServer::ManagerServer(Farm farm, ServerOptions options)
     : farm_(std::move(farm)), options_(std::move(options)), bootTime_(farm_.Now()),
-      machine_(ReadThisMachine()) {}
+      machine_(ReadThisMachine()) {
+    if (!options_.localStatus.empty()) {
+        localStatus_ = std::make_unique<LocalStatusWriter>(options_.localStatus);
+    }
+}
 
 ManagerServer::~ManagerServer() {
     for (Client& c : clients_) {
@@ -222,6 +226,9 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
         now_ = Clock::now();
         const double elapsed = std::chrono::duration<double>(now_ - start).count();
         farm_.AdvanceTo(farmStart + elapsed * options_.speed);
+        if (localStatus_ != nullptr && now_ >= nextStatus_) {
+            WriteLocalStatus();
+        }
 
         for (size_t i = 1; i < fds.size(); ++i) {
             Client& c = clients_[i - 1];
@@ -255,6 +262,17 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
             released_ = 0;
         }
 #endif
+    }
+}
+
+void ManagerServer::WriteLocalStatus() {
+    nextStatus_ = now_ + std::chrono::seconds(1);
+    std::string error;
+    if (localStatus_->Write(farm_, error)) {
+        statusFailing_ = false;
+    } else if (!statusFailing_) {
+        std::fprintf(stderr, "ovra-manager-sim: local status: %s\n", error.c_str());
+        statusFailing_ = true;
     }
 }
 

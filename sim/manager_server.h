@@ -3,10 +3,12 @@
 // buffers, so a slow or dead client never holds up the others.
 
 #include "farm.h"
+#include "local_status_writer.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct ServerOptions {
     // A client whose replies have waited this long without a byte of them being taken is
     // dropped.
     double unreadTimeout = 30.0;
+    std::string localStatus; // directory of the local status file; empty = none
     std::vector<Fault> faults;
 };
 
@@ -91,6 +94,8 @@ class ManagerServer {
     bool Handle(Client& client, std::span<const uint8_t> request);
     void Reply(Client& client, const char* code, std::vector<uint8_t> bytes);
     void Drop(Client& client, const std::string& why);
+    // Once a second: the local status file, with one line on stderr when writing starts to fail.
+    void WriteLocalStatus();
     ManagerInfo ManagerStatus() const;
 
     Farm farm_;
@@ -102,6 +107,9 @@ class ManagerServer {
     Clock::time_point now_ = Clock::now(); // of this turn of the loop
     size_t pendingTotal_ = 0;              // replies waiting, over all clients
     size_t released_ = 0;                  // bytes freed since the heap was last trimmed
+    std::unique_ptr<LocalStatusWriter> localStatus_;
+    Clock::time_point nextStatus_;
+    bool statusFailing_ = false;
     uint32_t tcpRequests_ = 0;
     double bootTime_ = 0;
     SystemBlock machine_{};

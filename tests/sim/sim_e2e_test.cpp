@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -423,6 +424,50 @@ TEST(SimEndToEnd, AClientThatNeverReadsIsDroppedButASlowReaderIsNot) {
     }
     EXPECT_EQ(got, static_cast<size_t>(length));
     EXPECT_TRUE(good.Reload());
+}
+
+TEST(SimEndToEnd, TheLocalStatusFileFollowsAFrameUnderWay) {
+    QTemporaryDir dir;
+    const std::string network = dir.path().toStdString() + "/Network";
+    const std::string path = network + "/locstatx.$$$";
+    struct Status {
+        int32_t done, total, frame;
+        std::string message;
+    };
+    auto read = [&](Status& out) {
+        const std::string bytes = ReadWholeFile(path);
+        if (bytes.size() != 280) {
+            return false;
+        }
+        std::memcpy(&out.done, bytes.data() + 4, 4);
+        std::memcpy(&out.total, bytes.data() + 8, 4);
+        std::memcpy(&out.frame, bytes.data() + 12, 4);
+        const size_t end = bytes.find('\0', 20);
+        out.message = bytes.substr(20, end == std::string::npos ? 0 : end - 20);
+        return end != std::string::npos;
+    };
+    {
+        SimProcess sim({"--scenario", "demo", "--speed", "20", "--local-status", network});
+        Status first{}, later{};
+        ASSERT_TRUE(Eventually([&] { return read(first); })) << sim.Errors();
+        EXPECT_GT(first.total, 1);
+        EXPECT_GE(first.done, 0);
+        EXPECT_LE(first.done, first.total);
+        const std::string prefix = "Rendering frame " + std::to_string(first.frame) + " of ";
+        ASSERT_EQ(first.message.substr(0, prefix.size()), prefix);
+        Client c(sim.Port());
+        EXPECT_GE(c.Job(first.message.substr(prefix.size())), 0) << first.message;
+
+        // a second on, the frame has moved on, or another one is under way
+        ASSERT_TRUE(Eventually([&] {
+            return read(later) && (later.done != first.done || later.frame != first.frame);
+        }));
+        EXPECT_TRUE(later.frame != first.frame || later.done > first.done);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(network),
+                                std::filesystem::directory_iterator()),
+                  1); // no temporary file left behind
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)); // no status once the server has stopped
 }
 
 TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
