@@ -1,16 +1,20 @@
 #include "farm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace sim {
 
 namespace {
 
 constexpr double kFailureChance = 0.03;
+// A long log stops growing at this size, well inside the int32 length of a log reply.
+constexpr size_t kMaxGrownLog = size_t{1} << 30;
 
 bool Dynamic(int32_t state) {
     // the states the manager works out by itself; failures and exclusions stay until the
@@ -32,6 +36,42 @@ std::string Stamp(double when) {
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
+}
+
+// Stamps for lines made by the million: the calendar is worked out once a minute, the
+// seconds counted on from there (time zones lie whole minutes off UTC).
+class StampMaker {
+  public:
+    static constexpr size_t kSize = 19; // YYYY/MM/DD HH:MM:SS
+
+    char* Write(int64_t seconds, char* out) {
+        const int64_t minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+        if (minute != minute_) {
+            minute_ = minute;
+            std::tm tm = LocalTime(static_cast<double>(minute * 60));
+            std::snprintf(prefix_, sizeof prefix_, "%04d/%02d/%02d %02d:%02d:", tm.tm_year + 1900,
+                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+        }
+        std::memcpy(out, prefix_, kSize - 2);
+        const int second = static_cast<int>(seconds - minute * 60);
+        out[kSize - 2] = static_cast<char>('0' + second / 10);
+        out[kSize - 1] = static_cast<char>('0' + second % 10);
+        return out + kSize;
+    }
+
+  private:
+    int64_t minute_ = std::numeric_limits<int64_t>::min();
+    char prefix_[64] = {};
+};
+
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+template <typename Int>
+char* PutNumber(char* out, Int value) {
+    return std::to_chars(out, out + 24, value).ptr;
 }
 
 void Append(std::vector<uint8_t>& out, const void* p, size_t n) {
@@ -330,6 +370,45 @@ void Farm::ServerLine(SimServer& server, double when, const char* kind,
     server.log += Stamp(when) + " " + kind + "  " + message + "\n";
 }
 
+void Farm::GenerateJobLines(SimJob& job, int64_t count, double from, double step) {
+    // the servers that work on the job sign its frames; a job without any borrows the farm's
+    std::vector<std::string_view> signers;
+    for (size_t s = 0; s < servers_.size(); ++s) {
+        if (job.states[s] != kNotListed && job.states[s] != kExcludedFromJob) {
+            signers.push_back(FieldText(servers_[s].record.name));
+        }
+    }
+    for (size_t s = 0; signers.empty() && s < servers_.size(); ++s) {
+        signers.push_back(FieldText(servers_[s].record.name));
+    }
+    if (signers.empty()) {
+        signers.push_back("local");
+    }
+    const int64_t frames = std::max<int64_t>(1, static_cast<int64_t>(job.frameDone.size()));
+    const int64_t nth = EffectiveEveryNth(job.record);
+    StampMaker stamps;
+    char line[128 + kNameLength];
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t k = job.linesGenerated++;
+        const int64_t frame = job.record.firstFrame + (k % frames) * nth;
+        const std::string_view server = signers[static_cast<size_t>(k) % signers.size()];
+        const bool failed = k % 97 == 96;
+        char* p = Put(line, failed ? "ERR " : "PRG ");
+        p = stamps.Write(static_cast<int64_t>(std::floor(from + static_cast<double>(i) * step)), p);
+        p = PutNumber(Put(p, " FR:"), frame);
+        if (failed) {
+            p = Put(Put(p, " SR:"), server);
+            p = Put(p, " ER:Renderer stopped unexpectedly");
+        } else {
+            p = PutNumber(Put(p, " TM:"), 20000 + (k * 7919) % 100000);
+            p = Put(Put(p, " SR:"), server);
+            p = PutNumber(Put(p, " PH:"), 16384 + (k * 104729) % 65536);
+        }
+        *p++ = '\n';
+        job.log.append(line, static_cast<size_t>(p - line));
+    }
+}
+
 bool Farm::InSchedule(const SimServer& server) const {
     std::tm tm = LocalTime(now_);
     return server.schedule.hours[tm.tm_wday][tm.tm_hour] != kHourDisallowed;
@@ -595,6 +674,42 @@ std::string_view Farm::JobLog(std::string_view name) const {
 std::string_view Farm::ServerLog(uint32_t server) const {
     const int s = FindServer(server);
     return s < 0 ? std::string_view() : std::string_view(servers_[static_cast<size_t>(s)].log);
+}
+
+// --- long logs ----------------------------------------------------------------------------
+
+bool Farm::SetLongLog(std::string_view name, int64_t lines, int64_t growth) {
+    const int j = FindJob(name);
+    if (j < 0) {
+        return false;
+    }
+    SimJob& job = jobs_[static_cast<size_t>(j)];
+    job.log.clear();
+    job.linesGenerated = 0;
+    job.logGrowth = growth;
+    if (lines > 0) {
+        job.log.reserve(static_cast<size_t>(lines) * 64);
+        const double start = std::floor(now_) - static_cast<double>(lines);
+        const std::string_view submitter = JobSubmitter(job.record);
+        JobLine(job, start, "INI",
+                "Job initialized" +
+                    (submitter.empty() ? std::string() : " for " + std::string(submitter)));
+        GenerateJobLines(job, lines - 1, start + 1, 1.0);
+    }
+    return true;
+}
+
+void Farm::JobLogFetched(std::string_view name) {
+    const int j = FindJob(name);
+    if (j < 0) {
+        return;
+    }
+    SimJob& job = jobs_[static_cast<size_t>(j)];
+    // no reserve here: the string's own doubling keeps a growing log from being copied
+    // whole at every fetch
+    if (job.logGrowth > 0 && job.log.size() < kMaxGrownLog) {
+        GenerateJobLines(job, job.logGrowth, now_, 0.0);
+    }
 }
 
 // --- changes ----------------------------------------------------------------------------

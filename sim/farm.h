@@ -46,6 +46,8 @@ struct SimJob {
     size_t todoFrom = 0;         // no frame to do lies before this index
     std::vector<SimStats> stats; // by server index
     std::string log;
+    int64_t logGrowth = 0;      // generated lines added after each GLOG of this job
+    int64_t linesGenerated = 0; // so far, which picks the next frame and server
 };
 
 class Farm {
@@ -83,6 +85,14 @@ class Farm {
     // New job order: the known ids in the order given, then the others as they stood.
     void Reorder(const std::vector<int32_t>& jobIds);
 
+    // --- long logs on demand ---
+    // Replaces the log of `job` by `lines` generated lines of the job-log grammar, stamped a
+    // second apart up to now, and adds `growth` more at every JobLogFetched. False when there
+    // is no such job.
+    bool SetLongLog(std::string_view job, int64_t lines, int64_t growth);
+    // Tells the farm that a client fetched the log of `job`.
+    void JobLogFetched(std::string_view job);
+
   private:
     int FindJob(std::string_view name) const;
     int FindServer(uint32_t id) const;
@@ -92,6 +102,7 @@ class Farm {
     void AddJob(const std::string& name, const std::string& submitter, int32_t first, int32_t last,
                 int32_t nth, uint16_t state);
     void JobLine(SimJob& job, double when, const char* kind, const std::string& message);
+    void GenerateJobLines(SimJob& job, int64_t count, double from, double step);
     void ServerLine(SimServer& server, double when, const char* kind, const std::string& message);
     void FinishFrame(size_t server, double when);
     void StartFrames(double when);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,12 +34,21 @@ The first line on standard output is the port it listens on.
   --seed S           seed of the generated farm (default 1)
   --speed F          farm seconds per real second (default 1; 0 freezes the farm)
   --read-only        answer every client's QMGR as read-only
+  --unread-timeout S drop a client whose replies have waited S seconds (default 30) without
+                     a byte of them being read, with one line on standard error
   --refuse           greet every client with 0 (connection refused)
   --fault KIND       misbehave on purpose, for tests; may be given more than once:
                        close-after:CODE:N  send N bytes of each CODE reply, then close
                        stall:CODE          never answer CODE (nor anything after it)
                        bad-tag:CODE        first LIST/LJOB record carries tag 0
                        big-count:CODE      announce 5 records more than follow, then stall
+  --local-status DIR keep the local render server's status file DIR/locstatx.$$$ (DIR made
+                     when missing), rewritten once a second with the frame one of the
+                     farm's working servers renders; removed when the simulator stops
+  --long-log JOB:N[:M]
+                     give JOB a log of N generated lines (at most 10,000,000) in place of
+                     its own, and M lines more (at most 1,000,000; default 0) after each
+                     GLOG of it; may be given once per job
   --describe FILE    write the farm as it starts to FILE, one line per server and job
   --help             this text
 )";
@@ -48,6 +58,27 @@ bool Number(const char* text, long long low, long long high, long long& out) {
     errno = 0;
     out = std::strtoll(text, &end, 10);
     return errno == 0 && end != text && *end == '\0' && out >= low && out <= high;
+}
+
+struct LongLog {
+    std::string job;
+    long long lines = 0;
+    long long growth = 0;
+};
+
+// JOB:N[:M]. Job names hold no colon: the client makes file names of them.
+bool ParseLongLog(const std::string& text, LongLog& out) {
+    const size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string::npos) {
+        return false;
+    }
+    out.job = text.substr(0, colon);
+    const std::string counts = text.substr(colon + 1);
+    const size_t second = counts.find(':');
+    out.growth = 0;
+    return Number(counts.substr(0, second).c_str(), 0, 10'000'000, out.lines) &&
+           (second == std::string::npos ||
+            Number(counts.substr(second + 1).c_str(), 0, 1'000'000, out.growth));
 }
 
 void Describe(const sim::Farm& farm, const std::string& path) {
@@ -73,6 +104,7 @@ int main(int argc, char** argv) {
     long long servers = 20, jobs = 30, seed = 1;
     bool demo = false;
     std::string describe;
+    std::vector<LongLog> longLogs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -104,6 +136,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ovra-manager-sim: bad --speed %s\n", text);
                 return 2;
             }
+        } else if (arg == "--unread-timeout") {
+            char* end = nullptr;
+            const char* text = value();
+            options.unreadTimeout = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(options.unreadTimeout > 0)) {
+                std::fprintf(stderr, "ovra-manager-sim: bad --unread-timeout %s\n", text);
+                return 2;
+            }
         } else if (arg == "--scenario") {
             const std::string name = value();
             if (name != "demo") {
@@ -123,6 +163,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.faults.push_back(fault);
+        } else if (arg == "--long-log") {
+            LongLog longLog;
+            const char* text = value();
+            if (!ParseLongLog(text, longLog)) {
+                std::fprintf(stderr, "ovra-manager-sim: bad --long-log %s (JOB:N[:M])\n", text);
+                return 2;
+            }
+            longLogs.push_back(longLog);
+        } else if (arg == "--local-status") {
+            options.localStatus = value();
         } else if (arg == "--describe") {
             describe = value();
         } else {
@@ -136,6 +186,13 @@ int main(int argc, char** argv) {
     sim::Farm farm = demo ? sim::Farm::Demo(now)
                           : sim::Farm::Generate(static_cast<int>(servers), static_cast<int>(jobs),
                                                 static_cast<uint32_t>(seed), now);
+    for (const LongLog& l : longLogs) {
+        if (!farm.SetLongLog(l.job, l.lines, l.growth)) {
+            std::fprintf(stderr, "ovra-manager-sim: --long-log: no job %s in this farm\n",
+                         l.job.c_str());
+            return 2;
+        }
+    }
     if (!describe.empty()) {
         Describe(farm, describe);
     }

@@ -11,12 +11,18 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -26,27 +32,18 @@ namespace sim {
 
 namespace {
 
-constexpr size_t kMaxPendingOutput = 64u << 20; // stop reading from a client that does not read
+// What the manager holds for its clients. A client's next request is handled only while less
+// than kClientReplies of its replies wait, so it holds that plus one reply at most (an LJOB
+// of a big farm is tens of MB); no client's is handled while kAllReplies wait in all. A client
+// is not read from while kClientInput of its requests wait unhandled.
+constexpr size_t kClientReplies = size_t{4} << 20;
+constexpr size_t kAllReplies = size_t{128} << 20;
+constexpr size_t kClientInput = size_t{64} << 10;
+// Emptied buffers bigger than this give their memory back.
+constexpr size_t kKeptCapacity = size_t{256} << 10;
+constexpr size_t kTrimAfter = size_t{1} << 20;
 constexpr int32_t kMaxOrderIds = 1'000'000;
 constexpr int32_t kManagerVersion = 250;
-
-template <typename T>
-T At(const uint8_t* p, size_t offset) {
-    T value;
-    std::memcpy(&value, p + offset, sizeof value);
-    return value;
-}
-
-// A name field of a request: must end with a NUL inside the field.
-bool NameAt(const uint8_t* p, size_t offset, std::string_view& name) {
-    const char* field = reinterpret_cast<const char*>(p + offset);
-    const void* nul = std::memchr(field, '\0', kNameLength);
-    if (nul == nullptr) {
-        return false;
-    }
-    name = std::string_view(field, static_cast<size_t>(static_cast<const char*>(nul) - field));
-    return true;
-}
 
 std::vector<uint8_t> Int32Bytes(int32_t v) {
     std::vector<uint8_t> out(4);
@@ -149,7 +146,11 @@ SystemBlock ReadThisMachine() {
 
 ManagerServer::ManagerServer(Farm farm, ServerOptions options)
     : farm_(std::move(farm)), options_(std::move(options)), bootTime_(farm_.Now()),
-      machine_(ReadThisMachine()) {}
+      machine_(ReadThisMachine()) {
+    if (!options_.localStatus.empty()) {
+        localStatus_ = std::make_unique<LocalStatusWriter>(options_.localStatus);
+    }
+}
 
 ManagerServer::~ManagerServer() {
     for (Client& c : clients_) {
@@ -201,7 +202,7 @@ bool ManagerServer::Listen(std::string& error) {
 }
 
 void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const double farmStart = farm_.Now();
     std::vector<pollfd> fds;
     while (stop == 0) {
@@ -209,10 +210,10 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
         fds.push_back({listenFd_, POLLIN, 0});
         for (const Client& c : clients_) {
             short events = 0;
-            if (c.out.size() - c.outAt < kMaxPendingOutput) {
+            if (c.in.size() < kClientInput) {
                 events |= POLLIN;
             }
-            if (c.outAt < c.out.size()) {
+            if (c.Pending() > 0) {
                 events |= POLLOUT;
             }
             fds.push_back({c.fd, events, 0});
@@ -222,9 +223,12 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
             std::fprintf(stderr, "ovra-manager-sim: poll: %s\n", std::strerror(errno));
             return;
         }
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        now_ = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now_ - start).count();
         farm_.AdvanceTo(farmStart + elapsed * options_.speed);
+        if (localStatus_ != nullptr && now_ >= nextStatus_) {
+            WriteLocalStatus();
+        }
 
         for (size_t i = 1; i < fds.size(); ++i) {
             Client& c = clients_[i - 1];
@@ -235,12 +239,40 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
                 WriteTo(c);
             }
         }
+        // every turn, not only on input: a client may have waited for room that others made
+        for (Client& c : clients_) {
+            if (!c.dead && !c.in.empty()) {
+                Parse(c);
+            }
+            if (!c.dead) {
+                CheckOutputMoves(c);
+            }
+        }
         if ((fds[0].revents & POLLIN) != 0) {
             Accept();
         }
         clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
                                       [](const Client& c) { return c.dead; }),
                        clients_.end());
+#ifdef __GLIBC__
+        if (released_ >= kTrimAfter) {
+            // freed blocks otherwise stay with the process, and an idle manager keeps the
+            // memory of every reply it ever queued
+            malloc_trim(0);
+            released_ = 0;
+        }
+#endif
+    }
+}
+
+void ManagerServer::WriteLocalStatus() {
+    nextStatus_ = now_ + std::chrono::seconds(1);
+    std::string error;
+    if (localStatus_->Write(farm_, error)) {
+        statusFailing_ = false;
+    } else if (!statusFailing_) {
+        std::fprintf(stderr, "ovra-manager-sim: local status: %s\n", error.c_str());
+        statusFailing_ = true;
     }
 }
 
@@ -261,6 +293,14 @@ void ManagerServer::Accept() {
     }
 }
 
+template <typename T>
+void ManagerServer::Release(std::vector<T>& buffer) {
+    if (buffer.empty() && buffer.capacity() * sizeof(T) > kKeptCapacity) {
+        released_ += buffer.capacity() * sizeof(T);
+        std::vector<T>().swap(buffer);
+    }
+}
+
 void ManagerServer::Drop(Client& client, const std::string& why) {
     if (!why.empty()) {
         std::fprintf(stderr, "ovra-manager-sim: client %d: %s; connection closed\n", client.number,
@@ -271,6 +311,14 @@ void ManagerServer::Drop(Client& client, const std::string& why) {
     }
     client.fd = -1;
     client.dead = true;
+    pendingTotal_ -= client.Pending();
+    client.in.clear();
+    client.out.clear();
+    client.outAt = 0;
+    client.order.clear();
+    Release(client.in);
+    Release(client.out);
+    Release(client.order);
 }
 
 void ManagerServer::ReadFrom(Client& client) {
@@ -281,7 +329,7 @@ void ManagerServer::ReadFrom(Client& client) {
             if (!client.stalled) {
                 client.in.insert(client.in.end(), buffer, buffer + n);
             }
-            if (static_cast<size_t>(n) < sizeof buffer) {
+            if (static_cast<size_t>(n) < sizeof buffer || client.in.size() >= kClientInput) {
                 break;
             }
             continue;
@@ -295,19 +343,19 @@ void ManagerServer::ReadFrom(Client& client) {
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             Drop(client, "");
-            return;
         }
-        break;
+        return;
     }
-    Parse(client);
 }
 
 void ManagerServer::WriteTo(Client& client) {
-    while (client.outAt < client.out.size()) {
-        ssize_t n = send(client.fd, client.out.data() + client.outAt,
-                         client.out.size() - client.outAt, MSG_NOSIGNAL);
+    while (client.Pending() > 0) {
+        ssize_t n =
+            send(client.fd, client.out.data() + client.outAt, client.Pending(), MSG_NOSIGNAL);
         if (n > 0) {
             client.outAt += static_cast<size_t>(n);
+            pendingTotal_ -= static_cast<size_t>(n);
+            client.outputMoved = now_;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -321,9 +369,35 @@ void ManagerServer::WriteTo(Client& client) {
     }
     client.out.clear();
     client.outAt = 0;
+    Release(client.out);
     if (client.closeAfterFlush) {
         Drop(client, "");
     }
+}
+
+void ManagerServer::CheckOutputMoves(Client& client) {
+    if (client.Pending() == 0) {
+        client.queued = -1;
+        return;
+    }
+    // what the socket still holds counts as ours: a reader slowly taking a big reply drains
+    // the kernel's queue long before poll() says there is room to send more
+    int queued = -1;
+    if (ioctl(client.fd, SIOCOUTQ, &queued) == 0 && queued != client.queued) {
+        client.queued = queued;
+        client.outputMoved = now_;
+    }
+    const double still = std::chrono::duration<double>(now_ - client.outputMoved).count();
+    if (still >= options_.unreadTimeout) {
+        char why[160];
+        std::snprintf(why, sizeof why, "replies not read for %g s (%zu bytes waiting)",
+                      options_.unreadTimeout, client.Pending());
+        Drop(client, why);
+    }
+}
+
+bool ManagerServer::RoomForReplies(const Client& client) const {
+    return client.Pending() < kClientReplies && pendingTotal_ < kAllReplies;
 }
 
 void ManagerServer::Parse(Client& client) {
@@ -332,23 +406,27 @@ void ManagerServer::Parse(Client& client) {
         const size_t left = client.in.size() - at;
         const uint8_t* p = client.in.data() + at;
         if (client.chgoPending >= 0) {
-            const size_t need = 4u * static_cast<size_t>(client.chgoPending);
-            if (left < need) {
+            const size_t want = static_cast<size_t>(client.chgoPending) - client.order.size();
+            const size_t take = std::min(want, left / 4);
+            const size_t had = client.order.size();
+            client.order.resize(had + take);
+            if (take > 0) {
+                std::memcpy(client.order.data() + had, p, 4 * take);
+            }
+            at += 4 * take;
+            if (take < want) {
                 break;
             }
-            std::vector<int32_t> ids(static_cast<size_t>(client.chgoPending));
-            if (need > 0) {
-                std::memcpy(ids.data(), p, need);
-            }
             if (client.readWrite) {
-                farm_.Reorder(ids);
+                farm_.Reorder(client.order);
             }
             client.chgoPending = -1;
-            at += need;
+            client.order.clear();
+            Release(client.order);
             continue;
         }
-        if (left < 4) {
-            break;
+        if (left < 4 || !RoomForReplies(client)) {
+            break; // the rest waits for its replies to find room
         }
         const std::string code(reinterpret_cast<const char*>(p), 4);
         const int size = RequestSize(code);
@@ -363,12 +441,8 @@ void ManagerServer::Parse(Client& client) {
         if (left < static_cast<size_t>(size)) {
             break;
         }
-        if (size > 4 && p[4] != 0) {
-            Drop(client, "malformed " + code + " request (no NUL after the code)");
-            return;
-        }
         ++tcpRequests_;
-        if (!Handle(client, p)) {
+        if (!Handle(client, std::span(p, static_cast<size_t>(size)))) {
             Drop(client, "malformed " + code + " request");
             return;
         }
@@ -376,7 +450,8 @@ void ManagerServer::Parse(Client& client) {
     }
     if (!client.dead) {
         client.in.erase(client.in.begin(), client.in.begin() + static_cast<std::ptrdiff_t>(at));
-        if (client.outAt < client.out.size()) {
+        Release(client.in);
+        if (client.Pending() > 0) {
             WriteTo(client);
         }
     }
@@ -398,88 +473,123 @@ ManagerInfo ManagerServer::ManagerStatus() const {
     return info;
 }
 
-bool ManagerServer::Handle(Client& client, const uint8_t* p) {
-    const std::string code(reinterpret_cast<const char*>(p), 4);
-    std::string_view name;
-    auto control = [&](bool done) { Reply(client, code.c_str(), Int32Bytes(done ? 1 : 0)); };
+bool ManagerServer::Handle(Client& client, std::span<const uint8_t> request) {
+    const std::string code(reinterpret_cast<const char*>(request.data()), 4);
+    const char* const c = code.c_str();
+    auto control = [&](bool done) { Reply(client, c, Int32Bytes(done ? 1 : 0)); };
     auto logReply = [&](std::string_view log, int32_t held) {
         const size_t from = OffsetAfterLogReads(log, held < 0 ? 0 : held);
         std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(log.size() - from));
         out.insert(out.end(), log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
-        Reply(client, code.c_str(), std::move(out));
+        Reply(client, c, std::move(out));
     };
 
     if (code == "QMGR") {
-        bool otherWriter = std::any_of(clients_.begin(), clients_.end(), [&](const Client& c) {
-            return &c != &client && !c.dead && c.readWrite;
+        if (!DecodeQMGR(request)) {
+            return false;
+        }
+        bool otherWriter = std::any_of(clients_.begin(), clients_.end(), [&](const Client& o) {
+            return &o != &client && !o.dead && o.readWrite;
         });
         client.readWrite = !options_.readOnly && !otherWriter;
-        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 0 : 1));
+        Reply(client, c, Int32Bytes(client.readWrite ? 0 : 1));
     } else if (code == "LIST") {
-        Reply(client, code.c_str(), farm_.ListReply());
+        if (!DecodeLIST(request)) {
+            return false;
+        }
+        Reply(client, c, farm_.ListReply());
     } else if (code == "LJOB") {
-        Reply(client, code.c_str(), farm_.LjobReply());
+        if (!DecodeLJOB(request)) {
+            return false;
+        }
+        Reply(client, c, farm_.LjobReply());
     } else if (code == "GPRG") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGPRG(request);
+        if (!r) {
             return false;
         }
-        Reply(client, code.c_str(), RecordBytes(farm_.Progress(name)));
+        Reply(client, c, RecordBytes(farm_.Progress(r->job)));
     } else if (code == "GSTA") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGSTA(request);
+        if (!r) {
             return false;
         }
-        const auto stats = farm_.Stats(name);
+        const auto stats = farm_.Stats(r->job);
         std::vector<uint8_t> out = Int32Bytes(static_cast<int32_t>(stats.size()));
         for (const auto& s : stats) {
             auto b = RecordBytes(s);
             out.insert(out.end(), b.begin(), b.end());
         }
-        Reply(client, code.c_str(), std::move(out));
+        Reply(client, c, std::move(out));
     } else if (code == "GWKS") {
+        const auto r = DecodeGWKS(request);
+        if (!r) {
+            return false;
+        }
         WeekSchedule schedule{};
-        farm_.Schedule(At<uint32_t>(p, 8), schedule);
-        Reply(client, code.c_str(), RecordBytes(schedule));
+        farm_.Schedule(r->server, schedule);
+        Reply(client, c, RecordBytes(schedule));
     } else if (code == "SWKS") {
-        const auto schedule = At<WeekSchedule>(p, 12);
-        control(client.readWrite && farm_.SetSchedule(At<uint32_t>(p, 8), schedule));
+        const auto r = DecodeSWKS(request);
+        if (!r) {
+            return false;
+        }
+        control(client.readWrite && farm_.SetSchedule(r->server, r->schedule));
     } else if (code == "GREG") {
-        Reply(client, code.c_str(), RecordBytes(farm_.Machine(At<uint32_t>(p, 8))));
+        const auto r = DecodeGREG(request);
+        if (!r) {
+            return false;
+        }
+        Reply(client, c, RecordBytes(farm_.Machine(r->server)));
     } else if (code == "GMGR") {
-        Reply(client, code.c_str(), RecordBytes(ManagerStatus()));
+        if (!DecodeGMGR(request)) {
+            return false;
+        }
+        Reply(client, c, RecordBytes(ManagerStatus()));
     } else if (code == "GLOG") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeGLOG(request);
+        if (!r) {
             return false;
         }
-        logReply(farm_.JobLog(name), At<int32_t>(p, 268));
+        logReply(farm_.JobLog(r->job), r->linesHeld);
+        farm_.JobLogFetched(r->job);
     } else if (code == "MLOG") {
-        logReply(farm_.ServerLog(At<uint32_t>(p, 8)), At<int32_t>(p, 12));
+        const auto r = DecodeMLOG(request);
+        if (!r) {
+            return false;
+        }
+        logReply(farm_.ServerLog(r->server), r->linesHeld);
     } else if (code == "DELE") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeDELE(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.DeleteJob(name));
+        control(client.readWrite && farm_.DeleteJob(r->job));
     } else if (code == "DSRV") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeDSRV(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.Unassign(name, At<uint32_t>(p, 268)));
+        control(client.readWrite && farm_.Unassign(r->job, r->server));
     } else if (code == "UPST") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeUPST(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.SetJobState(name, At<uint16_t>(p, 266)));
+        control(client.readWrite && farm_.SetJobState(r->job, r->state));
     } else if (code == "UPSV") {
-        if (!NameAt(p, 6, name)) {
+        const auto r = DecodeUPSV(request);
+        if (!r) {
             return false;
         }
-        control(client.readWrite && farm_.Reactivate(name, At<uint32_t>(p, 268)));
+        control(client.readWrite && farm_.Reactivate(r->job, r->server));
     } else if (code == "CHGO") {
-        const int32_t n = At<int32_t>(p, 8);
-        if (n < 0 || n > kMaxOrderIds) {
+        const auto r = DecodeCHGO(request);
+        if (!r || r->count < 0 || r->count > kMaxOrderIds) {
             return false;
         }
-        Reply(client, code.c_str(), Int32Bytes(client.readWrite ? 1 : 0));
-        client.chgoPending = n;
+        Reply(client, c, Int32Bytes(client.readWrite ? 1 : 0));
+        client.chgoPending = r->count;
     }
     return true;
 }
@@ -506,7 +616,9 @@ void ManagerServer::Reply(Client& client, const char* code, std::vector<uint8_t>
                 break;
             case Fault::Kind::BigCount:
                 if (bytes.size() >= 4) {
-                    int32_t count = At<int32_t>(bytes.data(), 0) + 5;
+                    int32_t count = 0;
+                    std::memcpy(&count, bytes.data(), 4);
+                    count += 5;
                     std::memcpy(bytes.data(), &count, 4);
                 }
                 client.stalled = true;
@@ -514,11 +626,20 @@ void ManagerServer::Reply(Client& client, const char* code, std::vector<uint8_t>
             }
         }
     }
-    if (client.outAt == client.out.size()) {
-        client.out.clear();
-        client.outAt = 0;
+    if (bytes.empty()) {
+        return;
     }
-    client.out.insert(client.out.end(), bytes.begin(), bytes.end());
+    pendingTotal_ += bytes.size();
+    if (client.Pending() == 0) {
+        client.outputMoved = now_; // the wait for this reply starts now
+        client.out = std::move(bytes);
+        client.outAt = 0;
+    } else {
+        client.out.erase(client.out.begin(),
+                         client.out.begin() + static_cast<std::ptrdiff_t>(client.outAt));
+        client.outAt = 0;
+        client.out.insert(client.out.end(), bytes.begin(), bytes.end());
+    }
 }
 
 } // namespace sim

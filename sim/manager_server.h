@@ -3,9 +3,13 @@
 // buffers, so a slow or dead client never holds up the others.
 
 #include "farm.h"
+#include "local_status_writer.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,10 @@ struct ServerOptions {
     bool refuse = false;   // greet every client with 0
     bool readOnly = false; // every client is read-only
     double speed = 1.0;    // farm seconds per real second
+    // A client whose replies have waited this long without a byte of them being taken is
+    // dropped.
+    double unreadTimeout = 30.0;
+    std::string localStatus; // directory of the local status file; empty = none
     std::vector<Fault> faults;
 };
 
@@ -49,14 +57,21 @@ class ManagerServer {
     void Run(const volatile std::sig_atomic_t& stop);
 
   private:
+    using Clock = std::chrono::steady_clock;
+
     struct Client {
         int fd = -1;
         int number = 0;
         std::vector<uint8_t> in;
         std::vector<uint8_t> out;
         size_t outAt = 0;
+        size_t Pending() const { return out.size() - outAt; }
+        // when the output last moved, ours or the socket's queue (-1 = not asked yet)
+        Clock::time_point outputMoved;
+        int queued = -1;
         bool readWrite = false;
-        int32_t chgoPending = -1; // job ids still to come after a CHGO header
+        int32_t chgoPending = -1;   // job ids announced by a CHGO header, -1 = none
+        std::vector<int32_t> order; // ... and those received so far
         bool closeAfterFlush = false;
         bool stalled = false;
         bool dead = false;
@@ -65,11 +80,22 @@ class ManagerServer {
     void Accept();
     void ReadFrom(Client& client);
     void WriteTo(Client& client);
+    // Handles the whole requests that wait, while the client's replies and everyone's leave
+    // room for more.
     void Parse(Client& client);
-    // Handles one whole request of its code's size; false = malformed, the connection closes.
-    bool Handle(Client& client, const uint8_t* request);
+    bool RoomForReplies(const Client& client) const;
+    // Drops a client whose output has not moved for the unread time-out.
+    void CheckOutputMoves(Client& client);
+    // Frees a buffer's memory once it is empty, when it has grown big.
+    template <typename T>
+    void Release(std::vector<T>& buffer);
+    // Handles one whole request of its code's size, decoded by the protocol library's decoder
+    // for its code; false = malformed, the connection closes.
+    bool Handle(Client& client, std::span<const uint8_t> request);
     void Reply(Client& client, const char* code, std::vector<uint8_t> bytes);
     void Drop(Client& client, const std::string& why);
+    // Once a second: the local status file, with one line on stderr when writing starts to fail.
+    void WriteLocalStatus();
     ManagerInfo ManagerStatus() const;
 
     Farm farm_;
@@ -78,6 +104,12 @@ class ManagerServer {
     uint16_t port_ = 0;
     std::vector<Client> clients_;
     int nextClient_ = 1;
+    Clock::time_point now_ = Clock::now(); // of this turn of the loop
+    size_t pendingTotal_ = 0;              // replies waiting, over all clients
+    size_t released_ = 0;                  // bytes freed since the heap was last trimmed
+    std::unique_ptr<LocalStatusWriter> localStatus_;
+    Clock::time_point nextStatus_;
+    bool statusFailing_ = false;
     uint32_t tcpRequests_ = 0;
     double bootTime_ = 0;
     SystemBlock machine_{};

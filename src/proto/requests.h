@@ -1,12 +1,15 @@
 #pragma once
-// One builder per request code, so each request's bytes can be checked against its layout.
+// One builder and one decoder per request code: the client builds what the manager decodes,
+// so each request's bytes can be checked against its layout and both ends read it alike.
 // A request starts with its four-letter code and a NUL; bytes not named are zero.
+
+#include "proto/query_records.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
-
-struct WeekSchedule;
 
 inline constexpr float kExchangeTimeout = 5.0f; // every send, and every reply but the queue's
 inline constexpr float kRecordTimeout = 20.0f;  // each record of the queue
@@ -38,3 +41,78 @@ std::array<uint8_t, 12> BuildCHGO(int32_t count);
 // Size in bytes of a request, its four-letter code included; -1 for an unknown code. CHGO's
 // job ids follow separately, after its reply.
 int RequestSize(std::string_view code);
+
+// --- Decoders -----------------------------------------------------------------------------
+//
+// Each reads the first RequestSize(code) bytes of `bytes` (what follows belongs to the next
+// request) and gives the request's fields, or nothing when those bytes are not that request:
+// too few of them, another code, no NUL after the code, a name with no NUL inside its field.
+// Reserved bytes are not looked at, and values are given as sent: what a manager accepts is
+// the manager's business. Names are views into `bytes`.
+
+struct QmgrRequest {
+    int32_t version;
+    bool operator==(const QmgrRequest&) const = default;
+};
+// GPRG, GSTA, DELE.
+struct JobRequest {
+    std::string_view job;
+    bool operator==(const JobRequest&) const = default;
+};
+// GWKS, GREG.
+struct ServerRequest {
+    uint32_t server;
+    bool operator==(const ServerRequest&) const = default;
+};
+struct ScheduleRequest {
+    uint32_t server;
+    WeekSchedule schedule;
+};
+struct JobLogRequest {
+    std::string_view job;
+    int32_t linesHeld;
+    int32_t last; // -1 from this client
+    bool operator==(const JobLogRequest&) const = default;
+};
+struct ServerLogRequest {
+    uint32_t server;
+    int32_t linesHeld;
+    int32_t last; // -1 from this client
+    bool operator==(const ServerLogRequest&) const = default;
+};
+// DSRV, UPSV.
+struct JobServerRequest {
+    std::string_view job;
+    uint32_t server;
+    bool operator==(const JobServerRequest&) const = default;
+};
+struct JobStateRequest {
+    std::string_view job;
+    uint16_t state;
+    bool operator==(const JobStateRequest&) const = default;
+};
+struct OrderRequest {
+    int32_t count; // job ids that follow the reply; the sign is not checked here
+    bool operator==(const OrderRequest&) const = default;
+};
+
+std::optional<QmgrRequest> DecodeQMGR(std::span<const uint8_t> bytes);
+// The requests without fields: true when the bytes are that request.
+bool DecodeLIST(std::span<const uint8_t> bytes);
+bool DecodeLJOB(std::span<const uint8_t> bytes);
+bool DecodeGMGR(std::span<const uint8_t> bytes);
+
+std::optional<JobRequest> DecodeGPRG(std::span<const uint8_t> bytes);
+std::optional<JobRequest> DecodeGSTA(std::span<const uint8_t> bytes);
+std::optional<ServerRequest> DecodeGWKS(std::span<const uint8_t> bytes);
+std::optional<ScheduleRequest> DecodeSWKS(std::span<const uint8_t> bytes);
+std::optional<ServerRequest> DecodeGREG(std::span<const uint8_t> bytes);
+
+std::optional<JobLogRequest> DecodeGLOG(std::span<const uint8_t> bytes);
+std::optional<ServerLogRequest> DecodeMLOG(std::span<const uint8_t> bytes);
+
+std::optional<JobRequest> DecodeDELE(std::span<const uint8_t> bytes);
+std::optional<JobServerRequest> DecodeDSRV(std::span<const uint8_t> bytes);
+std::optional<JobStateRequest> DecodeUPST(std::span<const uint8_t> bytes);
+std::optional<JobServerRequest> DecodeUPSV(std::span<const uint8_t> bytes);
+std::optional<OrderRequest> DecodeCHGO(std::span<const uint8_t> bytes);

@@ -2,6 +2,7 @@
 // grants, a full load matching what the simulator says it holds, incremental logs, every
 // control request, and a bad client that is dropped alone.
 
+#include "details/log_grammar.h"
 #include "net/log_cache.h"
 #include "net/manager_session.h"
 #include "proto/log_lines.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -59,6 +61,75 @@ struct Client : OperatorClient {
     bool Reload() { return session.LoadQueue(window) == 1; }
 };
 
+// Asks `done` every few milliseconds until it holds or `patience` runs out.
+template <typename Condition>
+bool Eventually(Condition done, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A bare socket for what the session would never send.
+class RawClient {
+  public:
+    // `receiveBuffer` > 0 keeps the kernel from taking much of a reply on the client's behalf.
+    explicit RawClient(uint16_t port, int receiveBuffer = 0)
+        : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveBuffer > 0) {
+            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        timeval patience{5, 0}; // a manager that keeps the connection fails the test, not hangs it
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Greeted() {
+        int32_t greeting = 0;
+        return connected_ && recv(fd_, &greeting, 4, MSG_WAITALL) == 4 && greeting == 1;
+    }
+    bool Send(const Bytes& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    bool Int32(int32_t& value) { return recv(fd_, &value, 4, MSG_WAITALL) == 4; }
+    // Sends what the socket takes without waiting; false once it takes nothing more.
+    bool SendWhileTaken(const Bytes& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+    }
+    // Up to `most` bytes of what has arrived (waiting for the first); 0 at the end.
+    size_t Take(size_t most) {
+        std::vector<char> buffer(most);
+        const ssize_t n = recv(fd_, buffer.data(), most, 0);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    // True when the manager closed the connection, after whatever it had sent before.
+    bool ClosedByPeer() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return n == 0 || errno == ECONNRESET;
+            }
+        }
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
 int32_t LinesHeld(const std::string& text) {
     LogReadCounter counter;
     counter.Feed(text);
@@ -85,9 +156,12 @@ TEST(SimEndToEnd, SecondClientIsReadOnlyWhileTheFirstIsConnected) {
     EXPECT_EQ(second.model.Job(second.Job("Sunset_Pan")).record.state, kJobInactive);
 
     first.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Client third(sim.Port());
-    EXPECT_EQ(third.session.ReadOnly(), 0);
+    // the manager sees the close at its next poll; until then a newcomer is read-only
+    std::unique_ptr<Client> third;
+    EXPECT_TRUE(Eventually([&] {
+        third = std::make_unique<Client>(sim.Port());
+        return third->session.ReadOnly() == 0;
+    }));
 }
 
 TEST(SimEndToEnd, RefusingManagerAndReadOnlyOption) {
@@ -183,6 +257,49 @@ TEST(SimEndToEnd, LogsTransferOnlyWhatFollowsTheLinesHeld) {
     EXPECT_EQ(client.Ask(BuildGLOG("no such job", 0)), 0);
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SimEndToEnd, ALongLogGrowsByItsStepAtEachFetch) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0", "--long-log", "Ocean_Waves:20000:300"});
+    Client c(sim.Port());
+    ASSERT_EQ(c.loadResult, 1);
+
+    const std::string first = c.Log(BuildGLOG("Ocean_Waves", 0));
+    const std::string second = c.Log(BuildGLOG("Ocean_Waves", LinesHeld(first)));
+    const std::string third = c.Log(BuildGLOG("Ocean_Waves", LinesHeld(first + second)));
+    EXPECT_EQ(Lines(first).size(), 20000u);
+    EXPECT_EQ(Lines(second).size(), 300u);
+    EXPECT_EQ(Lines(third).size(), 300u);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(first.substr(0, 4), "INI ");
+
+    // every line is one the client shows, stamped in order with a real time of day
+    size_t unshown = 0;
+    std::string previous;
+    for (const std::string& line : Lines(first + second + third)) {
+        const auto row = JobLogRow(line);
+        unshown += row ? 0 : 1;
+        if (row) {
+            EXPECT_GE(row->label, previous) << line;
+            EXPECT_LT(row->label.substr(17), "60") << line;
+            previous = row->label;
+        }
+    }
+    EXPECT_EQ(unshown, 0u);
+    EXPECT_EQ(c.Log(BuildGLOG("Logo_Spin", 0)), c.Log(BuildGLOG("Logo_Spin", 0)));
+
+    SimProcess unknown({"--scenario", "demo", "--long-log", "No_Such_Job:10"});
+    EXPECT_FALSE(unknown.Running());
+    EXPECT_NE(unknown.Errors().find("no job No_Such_Job"), std::string::npos) << unknown.Errors();
+}
+
 TEST(SimEndToEnd, ControlRequestsChangeTheNextLoad) {
     SimProcess sim({"--scenario", "demo", "--speed", "0"});
     Client c(sim.Port());
@@ -231,21 +348,126 @@ TEST(SimEndToEnd, AMalformedRequestClosesOnlyThatConnection) {
     Client good(sim.Port());
     ASSERT_EQ(good.loadResult, 1);
 
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(sim.Port());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    int32_t greeting = 0;
-    ASSERT_EQ(recv(fd, &greeting, 4, MSG_WAITALL), 4);
-    ASSERT_EQ(send(fd, "XYZW", 4, 0), 4);
-    char byte;
-    EXPECT_EQ(recv(fd, &byte, 1, 0), 0); // closed by the manager
-    close(fd);
-
+    auto glog = BuildGLOG("Intro_Flythrough", 0);
+    std::fill(glog.begin() + 6, glog.begin() + 266, 'n');
+    auto gmgr = BuildGMGR();
+    gmgr[4] = ' ';
+    const auto chgo = BuildCHGO(-1);
+    struct Case {
+        Bytes request;
+        const char* said;
+    } cases[] = {
+        {Bytes{'X', 'Y', 'Z', 'W'}, "unknown request code 'XYZW'"},
+        {Bytes(glog.begin(), glog.end()), "malformed GLOG request"},
+        {Bytes(gmgr.begin(), gmgr.end()), "malformed GMGR request"},
+        {Bytes(chgo.begin(), chgo.end()), "malformed CHGO request"},
+    };
+    for (const Case& c : cases) {
+        RawClient bad(sim.Port());
+        ASSERT_TRUE(bad.Greeted());
+        ASSERT_TRUE(bad.Send(c.request));
+        EXPECT_TRUE(bad.ClosedByPeer()) << c.said;
+        EXPECT_NE(sim.Errors().find(c.said), std::string::npos) << sim.Errors();
+    }
     EXPECT_TRUE(good.Reload());
-    EXPECT_NE(sim.Errors().find("unknown request code 'XYZW'"), std::string::npos) << sim.Errors();
+}
+
+TEST(SimEndToEnd, AClientThatNeverReadsIsDroppedButASlowReaderIsNot) {
+    SimProcess sim({"--scenario", "demo", "--speed", "0", "--unread-timeout", "1", "--long-log",
+                    "Intro_Flythrough:200000"});
+    // client 1 asks for the queue over and over and reads nothing
+    RawClient flooder(sim.Port());
+    Bytes ljobs;
+    for (int i = 0; i < 4096; ++i) {
+        ljobs.insert(ljobs.end(), {'L', 'J', 'O', 'B'});
+    }
+    while (flooder.SendWhileTaken(ljobs)) {
+    }
+
+    Client good(sim.Port()); // client 2, served while the flooder is held
+    EXPECT_EQ(good.loadResult, 1);
+
+    // client 3 takes a reply of some 11 MB a little at a time
+    RawClient slow(sim.Port(), 64 << 10);
+    ASSERT_TRUE(slow.Greeted());
+    const auto glog = BuildGLOG("Intro_Flythrough", 0);
+    ASSERT_TRUE(slow.Send(Bytes(glog.begin(), glog.end())));
+    int32_t length = 0;
+    ASSERT_TRUE(slow.Int32(length));
+    // the slow reader keeps reading for longer than the time-out, until the flooder is gone
+    const std::string dropped = "client 1: replies not read for 1 s (";
+    size_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto reading = std::chrono::steady_clock::now() - start;
+        if ((reading > std::chrono::milliseconds(1500) &&
+             sim.Errors().find(dropped) != std::string::npos) ||
+            reading > std::chrono::seconds(10)) {
+            break;
+        }
+        got += slow.Take(8 << 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string errors = sim.Errors();
+    const size_t at = errors.find(dropped);
+    ASSERT_NE(at, std::string::npos) << errors;
+    // what it held: the few MB it may have waiting, and one reply beyond
+    const unsigned long long waiting =
+        std::strtoull(errors.c_str() + at + dropped.size(), nullptr, 10);
+    EXPECT_GT(waiting, 0u);
+    EXPECT_LT(waiting, (4u << 20) + (64u << 10));
+    EXPECT_EQ(errors.find("client 3:"), std::string::npos) << errors;
+
+    ASSERT_LT(got, static_cast<size_t>(length)); // the slow reader was still taking its reply
+    for (size_t n; got < static_cast<size_t>(length) && (n = slow.Take(1 << 20)) > 0;) {
+        got += n;
+    }
+    EXPECT_EQ(got, static_cast<size_t>(length));
+    EXPECT_TRUE(good.Reload());
+}
+
+TEST(SimEndToEnd, TheLocalStatusFileFollowsAFrameUnderWay) {
+    QTemporaryDir dir;
+    const std::string network = dir.path().toStdString() + "/Network";
+    const std::string path = network + "/locstatx.$$$";
+    struct Status {
+        int32_t done, total, frame;
+        std::string message;
+    };
+    auto read = [&](Status& out) {
+        const std::string bytes = ReadWholeFile(path);
+        if (bytes.size() != 280) {
+            return false;
+        }
+        std::memcpy(&out.done, bytes.data() + 4, 4);
+        std::memcpy(&out.total, bytes.data() + 8, 4);
+        std::memcpy(&out.frame, bytes.data() + 12, 4);
+        const size_t end = bytes.find('\0', 20);
+        out.message = bytes.substr(20, end == std::string::npos ? 0 : end - 20);
+        return end != std::string::npos;
+    };
+    {
+        SimProcess sim({"--scenario", "demo", "--speed", "20", "--local-status", network});
+        Status first{}, later{};
+        ASSERT_TRUE(Eventually([&] { return read(first); })) << sim.Errors();
+        EXPECT_GT(first.total, 1);
+        EXPECT_GE(first.done, 0);
+        EXPECT_LE(first.done, first.total);
+        const std::string prefix = "Rendering frame " + std::to_string(first.frame) + " of ";
+        ASSERT_EQ(first.message.substr(0, prefix.size()), prefix);
+        Client c(sim.Port());
+        EXPECT_GE(c.Job(first.message.substr(prefix.size())), 0) << first.message;
+
+        // a second on, the frame has moved on, or another one is under way
+        ASSERT_TRUE(Eventually([&] {
+            return read(later) && (later.done != first.done || later.frame != first.frame);
+        }));
+        EXPECT_TRUE(later.frame != first.frame || later.done > first.done);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(network),
+                                std::filesystem::directory_iterator()),
+                  1); // no temporary file left behind
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)); // no status once the server has stopped
 }
 
 TEST(SimEndToEnd, FaultsMakeTheLoadFailCleanly) {
