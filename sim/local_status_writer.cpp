@@ -48,8 +48,8 @@ LocalStatusRecord LocalStatusWriter::Status(const Farm& farm) {
     }
     const double total = std::max(0.0, server.frameEnd - server.frameStart);
     const double done = std::clamp(farm.Now() - server.frameStart, 0.0, total);
-    status.amountDone = static_cast<int32_t>(std::lround(done * 1000.0));
-    status.amountTotal = static_cast<int32_t>(std::lround(total * 1000.0));
+    status.completed = static_cast<int32_t>(std::lround(done * 1000.0));
+    status.total = static_cast<int32_t>(std::lround(total * 1000.0));
     status.frame = server.frame;
     SetFieldText(status.message,
                  "Rendering frame " + std::to_string(server.frame) + " of " + std::string(job));

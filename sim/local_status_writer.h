@@ -5,29 +5,13 @@
 // something to show beside the demo.
 
 #include "farm.h"
+#include "monitor/status_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace sim {
-
-inline constexpr const char* kLocalStatusFileName = "locstatx.$$$";
-inline constexpr size_t kLocalStatusMessageLength = 260;
-
-struct LocalStatusRecord {
-    int32_t reserved0;
-    int32_t amountDone;
-    int32_t amountTotal; // readers count values below 2 as 1
-    int32_t frame;
-    int32_t reserved16;
-    char message[kLocalStatusMessageLength];
-};
-static_assert(sizeof(LocalStatusRecord) == 280);
-static_assert(offsetof(LocalStatusRecord, amountDone) == 4);
-static_assert(offsetof(LocalStatusRecord, amountTotal) == 8);
-static_assert(offsetof(LocalStatusRecord, frame) == 12);
-static_assert(offsetof(LocalStatusRecord, message) == 20);
 
 class LocalStatusWriter {
   public:
