@@ -5,7 +5,12 @@
 #include "app/keyboard_split.h"
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
+#include "app/preferences_dlg.h"
+#include "control/server_properties_dlg.h"
 #include "details/tab_ctrl_view.h"
+#include "monitor/activity_monitor_dlg.h"
+#include "monitor/activity_monitor_switch.h"
+#include "report/report_command.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
 #include "tree/server_tree.h"
@@ -34,6 +39,13 @@ CMainFrame::CMainFrame(Prompter* prompter)
         ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
         prompter_ = ownPrompter_.get();
     }
+    queueActions_ =
+        std::make_unique<QueueActions>(session_, model_, *prompter_, *this, settings_.preferences);
+    monitor_ = std::make_unique<ActivityMonitorSwitch>([this](bool on) {
+        if (QAction* a = Action(ids::kActivityMonitor)) {
+            a->setChecked(on);
+        }
+    });
     settingsPath_ = SettingsFilePath(QDir::currentPath().toStdString(),
                                      QCoreApplication::applicationFilePath().toStdString());
     setWindowTitle(kTitle);
@@ -73,7 +85,6 @@ bool CMainFrame::Create() {
 
 void CMainFrame::PreCreateWindow() {
     ReadSettings(settingsPath_, SettingsPhase::PreCreate, settings_);
-    activityMonitorOn_ = false;
     session_.SetManagerPort(settings_.managerPort);
 }
 
@@ -231,7 +242,7 @@ void CMainFrame::OnCreate() {
     statusBar_->setVisible(settings_.statusBar);
     Action(ids::kToolBar)->setChecked(settings_.toolBar);
     toolBar_->setVisible(settings_.toolBar);
-    Action(ids::kActivityMonitor)->setChecked(activityMonitorOn_);
+    Action(ids::kActivityMonitor)->setChecked(monitor_->On());
     statusBar_->Timers().SetTimer(ids::kClockTimer, 1000);
 }
 
@@ -293,7 +304,7 @@ void CMainFrame::Dispatch(int id) {
         break;
     case ids::kActivityMonitor:
         // the monitor window arrives with its own change; the check mark stays as it was
-        Action(ids::kActivityMonitor)->setChecked(activityMonitorOn_);
+        Action(ids::kActivityMonitor)->setChecked(monitor_->On());
         break;
     case ids::kAbout:
         OnAppAbout();
@@ -302,7 +313,7 @@ void CMainFrame::Dispatch(int id) {
         close();
         break;
     default:
-        break; // Properties, Preferences, Report, Delete Entire Queue arrive later
+        break;
     }
     UpdateCommandUI();
 }
@@ -330,11 +341,54 @@ void CMainFrame::OnConnect() {
 }
 
 void CMainFrame::OnDelete() {
-    // deleting jobs and unassigning servers arrive with the queue actions
+    queueActions_->OnDelete();
 }
 
 void CMainFrame::OnActivateDeactivate() {
-    // activating and deactivating arrive with the queue actions
+    queueActions_->OnActivateDeactivate();
+}
+
+void CMainFrame::OnDeleteEntireQueue() {
+    queueActions_->OnDeleteEntireQueue();
+}
+
+void CMainFrame::OnProperties() {
+    queueActions_->OnProperties();
+}
+
+void CMainFrame::OnPreferences() {
+    const Preferences before = settings_.preferences;
+    const std::optional<Preferences> after = RunPreferencesDialog(before, this);
+    if (!after) {
+        return;
+    }
+    settings_.preferences = *after;
+    if (RefreshTimerNeedsRestart(before, *after)) {
+        // a pending refresh after a deletion goes with the old timer
+        postDeletionRefresh_ = false;
+        timers_.KillTimer(ids::kAutoRefreshTimer);
+        if (after->autoRefresh) {
+            timers_.SetTimer(ids::kAutoRefreshTimer, after->refreshRate * 60000);
+        }
+    }
+}
+
+void CMainFrame::OnReport() {
+    const QueueSelection s = CurrentSelection();
+    if (s.kind != kKindJob && s.kind != kKindServer) {
+        return;
+    }
+    std::optional<std::string> server;
+    if (s.kind == kKindServer) {
+        server = s.serverName;
+    }
+    RunReportCommand(
+        session_, model_, *prompter_, settingsPath_, s.jobName, server,
+        [this](bool wait) { SetWaitCursor(wait); }, this);
+}
+
+void CMainFrame::OnLocalServerActivityMonitor() {
+    monitor_->OnLocalServerActivityMonitor();
 }
 
 void CMainFrame::OnAppAbout() {
@@ -518,9 +572,7 @@ void CMainFrame::OnDestroy() {
 
     tree_->DeleteAllItems();
     SetSelectedItemKind(kKindNone);
-    if (activityMonitorOn_) {
-        CloseActivityMonitor();
-    }
+    monitor_->Close();
     if (session_.SessionExists()) {
         session_.CloseSession();
         model_.ClearQueue();
@@ -568,7 +620,7 @@ void CMainFrame::SelectTreeRoot() {
 }
 
 void CMainFrame::OpenActivityMonitorIfWanted() {
-    // the monitor window arrives with its own change; it is never on before then
+    monitor_->OpenIfWanted();
 }
 
 std::string CMainFrame::Title() {
@@ -593,8 +645,7 @@ void CMainFrame::ClearDetailsList() {
 }
 
 void CMainFrame::CloseActivityMonitor() {
-    activityMonitorOn_ = false;
-    Action(ids::kActivityMonitor)->setChecked(false);
+    monitor_->Close();
 }
 
 void CMainFrame::SetSelectedItemKind(int kind) {
@@ -605,6 +656,38 @@ void CMainFrame::SetSelectedItemKind(int kind) {
 void CMainFrame::ReturnFocusToTree() {
     tree_->SelectItem(tree_->SelectedItem());
     tree_->setFocus();
+}
+
+QueueSelection CMainFrame::CurrentSelection() {
+    return tree_->SelectionOf(tree_->SelectedItem(), model_);
+}
+
+void CMainFrame::ArmPostDeletionRefresh() {
+    postDeletionRefresh_ = true;
+    timers_.KillTimer(ids::kAutoRefreshTimer);
+    timers_.SetTimer(ids::kAutoRefreshTimer, 5000);
+}
+
+void CMainFrame::DeleteJobItem(std::string_view job) {
+    RemoveJobItem(*tree_->Items(), job);
+}
+
+void CMainFrame::ShowJobStates(int job) {
+    ::ShowJobStates(*tree_->Items(), model_, job);
+}
+
+void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {
+    uint32_t id = 0;
+    if (serverId) {
+        id = *serverId;
+    } else {
+        // gone from the server table: an id the table does not hold shows an empty week
+        while (model_.FindServerById(id) >= 0) {
+            ++id;
+        }
+    }
+    CServerPropertiesDlg::Edit(
+        session_, model_, id, [this](bool wait) { SetWaitCursor(wait); }, this);
 }
 
 void CMainFrame::DeleteAllTreeItems() {

@@ -4,6 +4,7 @@
 // the window the session's effects land on.
 
 #include "app/settings.h"
+#include "control/queue_actions.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"
 #include "net/manager_session.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class ActivityMonitorSwitch;
 class CClockStatusBar;
 class KeyboardSplit;
 class CManagerToolBar;
@@ -27,7 +29,10 @@ class QAction;
 class QMenu;
 class QSplitter;
 
-class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost {
+class CMainFrame : public QMainWindow,
+                   public SessionWindow,
+                   public DetailsHost,
+                   public ActionsHost {
   public:
     // The settings file path is fixed here, from the working directory at this moment.
     explicit CMainFrame(Prompter* prompter = nullptr);
@@ -44,6 +49,11 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     void OnPrivateCommand(int id); // 6024 and 6025
     void OnDelete();
     void OnActivateDeactivate();
+    void OnDeleteEntireQueue();
+    void OnProperties();
+    void OnPreferences();
+    void OnReport();
+    void OnLocalServerActivityMonitor();
     void OnRefresh();
     void OnExpandAll();
     void OnCollapseAll();
@@ -74,7 +84,7 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     bool StatusBarShown() const { return settings_.statusBar; }
     bool ActionInProgress() const { return actionInProgress_; }
     // Set around deletions and drags: the auto-refresh timer skips its ticks meanwhile.
-    void SetActionInProgress(bool on) { actionInProgress_ = on; }
+    void SetActionInProgress(bool on) override { actionInProgress_ = on; }
     // The details pane is the active view (the operator clicked into it last).
     bool DetailsActive() const { return detailsActive_; }
 
@@ -99,6 +109,17 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
 
+    // --- ActionsHost ---
+    QueueSelection CurrentSelection() override;
+    void Refresh() override { OnRefresh(); }
+    void ArmPostDeletionRefresh() override;
+    void DeleteJobItem(std::string_view job) override;
+    void ShowJobStates(int job) override;
+    void OpenServerProperties(std::optional<uint32_t> serverId) override;
+
+    // The local activity monitor's switch and window.
+    ActivityMonitorSwitch& ActivityMonitor() { return *monitor_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,7 +143,6 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     Settings settings_;
     QueueSelection selection_;
     bool actionInProgress_ = false;
-    bool activityMonitorOn_ = false;
     bool postDeletionRefresh_ = false;
     bool destroyed_ = false;
     bool waitCursor_ = false;
@@ -141,5 +161,7 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     QAction* toolActivate_ = nullptr; // slot 5, retargeted between 32775 and 32782
     std::map<int, QAction*> actions_;
     std::unique_ptr<KeyboardSplit> split_;
+    std::unique_ptr<QueueActions> queueActions_;
+    std::unique_ptr<ActivityMonitorSwitch> monitor_;
     WindowTimers timers_;
 };

@@ -84,6 +84,11 @@ void ManagerSession::OnConnect() {
     }
     if (greeting == 0) {
         window_.SetWaitCursor(false);
+        // The model is empty now; a tree left from the previous manager would let Delete send
+        // that manager's job names to this one.
+        window_.SetSelectedItemKind(-1);
+        window_.ClearDetailsList();
+        window_.DeleteAllTreeItems();
         window_.ShowMessage("Connection Refused", "Connecting to Manager", MessageIcon::Warning);
         return;
     }

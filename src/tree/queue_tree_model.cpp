@@ -1,6 +1,7 @@
 #include "queue_tree_model.h"
 
 #include "res/icons.h"
+#include "tree/tree_images.h"
 
 QString NameToDisplay(std::string_view bytes) {
     const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -222,5 +223,67 @@ QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
         return image;
     default:
         return {};
+    }
+}
+
+void QueueTreeModel::RemoveJob(int row) {
+    if (row < 0 || row >= JobCount()) {
+        return;
+    }
+    beginRemoveRows(RootIndex(), row, row);
+    jobs_.erase(jobs_.begin() + row);
+    endRemoveRows();
+}
+
+void QueueTreeModel::SetJobImage(int row, uint8_t image) {
+    if (row < 0 || row >= JobCount()) {
+        return;
+    }
+    jobs_[static_cast<size_t>(row)].image = image;
+    const QModelIndex at = JobIndex(row);
+    emit dataChanged(at, at);
+}
+
+void QueueTreeModel::SetServerImage(int job, int row, uint8_t image) {
+    if (job < 0 || job >= JobCount() || row < 0 ||
+        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
+        return;
+    }
+    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].image = image;
+    const QModelIndex at = ServerIndex(job, row);
+    emit dataChanged(at, at);
+}
+
+bool RemoveJobItem(QueueTreeModel& items, std::string_view name) {
+    for (int j = 0; j < items.JobCount(); ++j) {
+        if (items.JobItem(j).name == name) {
+            items.RemoveJob(j);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job) {
+    if (job < 0 || job >= model.JobCount()) {
+        return;
+    }
+    const JobEntry& entry = model.Job(job);
+    for (int row = 0; row < items.JobCount(); ++row) {
+        const TreeJobItem& item = items.JobItem(row);
+        if (item.handle != entry.treeItem) {
+            continue;
+        }
+        items.SetJobImage(row, JobImage(model, job));
+        for (size_t s = 0; s < item.servers.size(); ++s) {
+            for (const JobServerEntry& e : entry.entries) {
+                if (e.treeItem == item.servers[s].handle) {
+                    items.SetServerImage(row, static_cast<int>(s),
+                                         ServerImage(entry.record.state, e.state));
+                    break;
+                }
+            }
+        }
+        return;
     }
 }

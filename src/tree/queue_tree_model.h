@@ -7,6 +7,7 @@
 // its jobs' and entries' items.
 
 #include "control/queue_selection.h"
+#include "net/queue_model.h"
 #include "proto/records.h"
 
 #include <QAbstractItemModel>
@@ -52,6 +53,12 @@ class QueueTreeModel : public QAbstractItemModel {
     // their text by index into `serverNames`, which the tree keeps.
     void AppendJobs(std::vector<TreeJobItem> jobs, std::vector<std::string> serverNames);
 
+    // Removes one job row with its servers.
+    void RemoveJob(int row);
+    // The images of a job row and its server rows.
+    void SetJobImage(int row, uint8_t image);
+    void SetServerImage(int job, int row, uint8_t image);
+
     // --- reading ---
     bool HasRoot() const { return hasRoot_; }
     int JobCount() const { return static_cast<int>(jobs_.size()); }
@@ -88,3 +95,10 @@ class QueueTreeModel : public QAbstractItemModel {
     std::vector<QString> serverNames_;
     TreeItemHandle nextHandle_ = 1;
 };
+
+// --- changes the queue actions make before their refresh ---
+// Removes the first job item of that name with its servers; false when there is none. The
+// view moves the selection on by itself.
+bool RemoveJobItem(QueueTreeModel& items, std::string_view name);
+// Gives the job's item and its server items the images of the model's current states.
+void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job);

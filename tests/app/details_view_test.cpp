@@ -343,7 +343,7 @@ TEST_F(FrameFixture, AQueryThatLosesTheConnectionLeavesNoWaitCursor) {
     EXPECT_EQ(frame->Details()->RowProperty(0), "None Available");
     EXPECT_EQ(frame->Tree()->Items()->ItemCount(), 0);
     EXPECT_TRUE(frame->Action(ids::kConnect)->isEnabled());
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 } // namespace

@@ -94,8 +94,10 @@ TEST_F(Session, RefusedGreetingKeepsTheConnectionOpen) {
     peer.ReplyInt32(0);
     peer.Start();
     ConnectTo(peer);
-    EXPECT_EQ(window.calls, (Calls{"wait", "arrow",
-                                   "message warning [Connecting to Manager] Connection Refused"}));
+    // the previous manager's tree goes with the model, so nothing can act on its names
+    EXPECT_EQ(window.calls,
+              (Calls{"wait", "arrow", "selected kind -1", "clear details", "delete tree items",
+                     "message warning [Connecting to Manager] Connection Refused"}));
     EXPECT_TRUE(session.Connected());
     EXPECT_TRUE(session.SessionExists());
     session.CloseSession();

@@ -82,7 +82,7 @@ TEST_F(ZedozTest, ConnectsByHostNameTryingEachAddress) {
         ASSERT_EQ(comm->Receive(&info, &greeting, 4, 5.0f), 0);
         EXPECT_EQ(greeting, 1);
         comm->Disconnect(&info);
-        peer.Finish();
+        EXPECT_TRUE(peer.Finish().empty());
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ZedozTest, ReceiveFailuresAreReportedAndBounded) {
         EXPECT_NE(reports[0].text.find(c.words), std::string::npos) << reports[0].text;
         EXPECT_NE(reports[0].text.find("\"127.0.0.1\""), std::string::npos);
         comm->Disconnect(&info);
-        peer.Finish();
+        EXPECT_TRUE(peer.Finish().empty());
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(ZedozTest, HandlerMayDestroyTheObjectFromInsideItsOwnCall) {
     EXPECT_NE(self->Receive(&info, &greeting, 4, 5.0f), 0); // ASan watches this return path
     EXPECT_EQ(comm, nullptr);
     EXPECT_EQ(info.handle, -1);
-    peer.Finish();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST(ZedozCreate, OnlyKindOneIsTcp) {

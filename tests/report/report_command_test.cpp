@@ -243,7 +243,7 @@ TEST_F(ReportCommand, AnUnreachableManagerLeavesTheCacheToReportFrom) {
         }
         EXPECT_EQ(cursor, (std::vector<std::string>{"wait", "arrow"}));
         EXPECT_NE(StoredSettings().find("Header Type=0"), std::string::npos);
-        peer.Finish();
+        EXPECT_TRUE(peer.Finish().empty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class TestPrompter : public Prompter {
     };
     std::vector<Asked> asked;
     std::deque<PromptAnswer> answers; // Yes/No boxes take these in turn; Yes when empty
+    // Runs while a box is up, as a timer or a refresh would in its nested event loop.
+    std::function<void()> whileAsked;
 
     std::vector<SaveFileRequest> saveRequests;
     // Save-file dialogs take these in turn: a path, or none for Cancel; Cancel when empty.
@@ -27,6 +30,9 @@ class TestPrompter : public Prompter {
     PromptAnswer Message(std::string_view text, std::string_view caption, MessageIcon icon,
                          PromptButtons buttons) override {
         asked.push_back({std::string(text), std::string(caption), icon, buttons});
+        if (whileAsked) {
+            whileAsked();
+        }
         if (buttons == PromptButtons::Ok) {
             return PromptAnswer::Ok;
         }

@@ -1,0 +1,262 @@
+// The queue actions against a scripted manager: what each asks under each preference, what it
+// sends for each answer, what it changes in the model and what it asks of the window; the
+// read-only walk; a state that moves under a question; a connection lost mid-command.
+
+#include "control/queue_actions.h"
+#include "support/farm_bytes.h"
+#include "support/session_fixture.h"
+#include "support/test_prompter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <size_t N>
+Bytes B(const std::array<uint8_t, N>& a) {
+    return Bytes(a.begin(), a.end());
+}
+
+struct RecordingHost : ActionsHost {
+    const QueueModel* model = nullptr;
+    int kind = kKindNone;
+    std::string job;
+    std::string server;
+    std::vector<std::string> calls;
+    bool actionInProgress = false;
+
+    QueueSelection CurrentSelection() override {
+        return ResolveSelection(*model, kind, job, server);
+    }
+    void SetActionInProgress(bool on) override {
+        actionInProgress = on;
+        calls.push_back(on ? "action on" : "action off");
+    }
+    void Refresh() override { calls.push_back("refresh"); }
+    void ArmPostDeletionRefresh() override { calls.push_back("refresh in 5 s"); }
+    void DeleteJobItem(std::string_view name) override {
+        calls.push_back("delete item " + std::string(name));
+    }
+    void ShowJobStates(int j) override { calls.push_back("icons " + std::to_string(j)); }
+    void OpenServerProperties(std::optional<uint32_t> id) override {
+        calls.push_back("properties " + (id ? std::to_string(*id) : std::string("none")));
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+class Actions : public SessionFixture {
+  protected:
+    Actions() : actions(session, model, prompter, host, preferences) { host.model = &model; }
+
+    // Two jobs: "shot" (active) with r1 (id 7) failed and r2 (id 8) working; "done" complete.
+    void ScriptFarm(ScriptPeer& peer, int32_t readOnly = 0) {
+        Handshake(peer, readOnly);
+        JobRecord shot = MakeJob("shot", 2, 30);
+        shot.state = kJobActive;
+        JobRecord done = MakeJob("done", 0, 31);
+        done.state = kJobComplete;
+        peer.Expect("LIST").Reply(ListReply({MakeServer("r1", 7), MakeServer("r2", 8)}));
+        peer.Expect("LJOB").Reply(LjobReply(
+            {{shot, {{7, kFailedRendering, 0, 0}, {8, kAssignedActive, 0, 0}}}, {done, {}}}));
+    }
+    void Select(int kind, std::string job, std::string server = {}) {
+        host.kind = kind;
+        host.job = std::move(job);
+        host.server = std::move(server);
+    }
+    int32_t EntryState(const std::string& job, uint32_t server) const {
+        const int j = model.FindJobByName(job);
+        return model.Job(j).entries[static_cast<size_t>(model.FindJobServerEntry(j, server))].state;
+    }
+    std::vector<std::string> Questions() const {
+        std::vector<std::string> out;
+        for (const auto& a : prompter.asked) {
+            out.push_back(a.caption + ": " + a.text);
+        }
+        return out;
+    }
+
+    Preferences preferences{.autoConnect = true,
+                            .autoRefresh = true,
+                            .refreshRate = 1,
+                            .confirmActivation = true,
+                            .confirmDeletion = true,
+                            .drop = DropPosition::After};
+    TestPrompter prompter;
+    RecordingHost host;
+    QueueActions actions;
+};
+
+TEST_F(Actions, ActivationAsksAsThePreferenceSaysAndSendsTheNewState) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildUPST("shot", kJobInactive))).ReplyInt32(0); // the answer is not examined
+    peer.Expect(B(BuildUPSV("shot", 7))).ReplyInt32(1);
+    peer.Expect(B(BuildUPST("shot", kJobActive))).ReplyInt32(1);
+    Connect(peer);
+
+    Select(kKindJob, "shot");
+    prompter.answers = {PromptAnswer::No};
+    actions.OnActivateDeactivate(); // No: nothing sent
+    prompter.answers = {PromptAnswer::Yes};
+    actions.OnActivateDeactivate();
+    EXPECT_EQ(model.Job(0).record.state, kJobInactive);
+    Select(kKindServer, "shot", "r1");
+    actions.OnActivateDeactivate();
+    EXPECT_EQ(EntryState("shot", 7), kAssignedIdle);
+    Select(kKindServer, "shot", "r2"); // working: a server is never deactivated
+    actions.OnActivateDeactivate();
+    Select(kKindJob, "done"); // complete: nothing
+    actions.OnActivateDeactivate();
+    EXPECT_EQ(Questions(), (std::vector<std::string>{
+                               "Deactivation Confirmation: Confirm Job Deactivation?",
+                               "Deactivation Confirmation: Confirm Job Deactivation?",
+                               "Activation Confirmation: Confirm Failed Server Activation?"}));
+    for (const auto& a : prompter.asked) {
+        EXPECT_EQ(a.icon, MessageIcon::Question);
+        EXPECT_EQ(a.buttons, PromptButtons::YesNo);
+    }
+
+    preferences.confirmActivation = false; // asks nothing now
+    prompter.asked.clear();
+    Select(kKindJob, "shot");
+    actions.OnActivateDeactivate();
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_EQ(host.calls,
+              (Calls{"icons 0", "refresh", "icons 0", "refresh", "icons 0", "refresh"}));
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, DeletingAJobArmsTheRefreshOrReportsTheRefusal) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildDELE("shot"))).ReplyInt32(0);
+    peer.Expect(B(BuildDELE("shot"))).ReplyInt32(1);
+    Connect(peer);
+
+    Select(kKindJob, "shot");
+    prompter.answers = {PromptAnswer::No};
+    actions.OnDelete();
+    actions.OnDelete(); // refused by the manager
+    preferences.confirmDeletion = false;
+    actions.OnDelete();
+    EXPECT_EQ(Questions(),
+              (std::vector<std::string>{
+                  "Job Deletion Confirmation: Are you sure you want to delete job shot",
+                  "Job Deletion Confirmation: Are you sure you want to delete job shot",
+                  "Error: Error while deleting shot"}));
+    EXPECT_EQ(prompter.asked[2].icon, MessageIcon::Error);
+    EXPECT_EQ(host.calls, (Calls{"action on", "action off", "action on", "action off", "action on",
+                                 "delete item shot", "refresh in 5 s", "action off"}));
+    EXPECT_EQ(model.FindJobByName("shot"), -1);
+    EXPECT_EQ(model.JobCount(), 1);
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, UnassigningAlwaysAsksAndARefusalIsSilent) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildDSRV("shot", 8))).ReplyInt32(0);
+    peer.Expect(B(BuildDSRV("shot", 8))).ReplyInt32(1);
+    Connect(peer);
+    preferences.confirmDeletion = false; // does not cover unassigning
+
+    Select(kKindServer, "shot", "r2");
+    actions.OnDelete();
+    EXPECT_EQ(EntryState("shot", 8), kAssignedActive);
+    actions.OnDelete();
+    EXPECT_EQ(EntryState("shot", 8), kExcludedFromJob);
+    actions.OnDelete(); // excluded already: left alone, not asked
+    EXPECT_EQ(
+        Questions(),
+        (std::vector<std::string>(
+            2, "Server Unassignment Confirmation: Are you sure you want to unassign server r2")));
+    EXPECT_EQ(host.calls, (Calls{"icons 0", "refresh"}));
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, TheWholeQueueGoesJobByJobThenOneRefresh) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildDELE("shot"))).ReplyInt32(0); // refusals are silent
+    peer.Expect(B(BuildDELE("done"))).ReplyInt32(1);
+    Connect(peer);
+    prompter.answers = {PromptAnswer::No};
+    actions.OnDeleteEntireQueue();
+    EXPECT_EQ(model.JobCount(), 2);
+    actions.OnDeleteEntireQueue();
+    EXPECT_EQ(model.JobCount(), 0);
+    EXPECT_EQ(Questions(), (std::vector<std::string>(
+                               2, "Queue Deletion Confirmation: Are you sure you want to delete "
+                                  "ALL jobs ")));
+    EXPECT_EQ(host.calls, (Calls{"action on", "refresh", "action off"}));
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, AConnectionLostInTheMiddleStopsTheCommand) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildDELE("shot"))).Close(); // the second job is never asked for
+    Connect(peer);
+    actions.OnDeleteEntireQueue();
+    EXPECT_FALSE(session.SessionExists());
+    EXPECT_EQ(host.calls, (Calls{"action on", "action off"}));
+    EXPECT_FALSE(host.actionInProgress);
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, AJobGoneUnderTheQuestionIsLeftAlone) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    Connect(peer);
+    // a refresh inside the question's event loop: the job is no longer in the queue
+    prompter.whileAsked = [this] { model.RemoveJob(model.FindJobByName("shot")); };
+    Select(kKindJob, "shot");
+    actions.OnActivateDeactivate();
+    EXPECT_EQ(prompter.asked.size(), 1u);
+    Select(kKindServer, "shot", "r1");
+    actions.OnActivateDeactivate(); // cannot be found to begin with: not even asked
+    EXPECT_EQ(prompter.asked.size(), 1u);
+    EXPECT_TRUE(host.calls.empty());
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty()); // nothing was sent
+}
+
+TEST_F(Actions, ReadOnlySendsNothingAndAsksNothing) {
+    ScriptPeer peer;
+    ScriptFarm(peer, 1);
+    Connect(peer);
+    for (auto [kind, job, server] : {std::tuple{kKindJob, "shot", ""},
+                                     {kKindServer, "shot", "r1"},
+                                     {kKindServer, "shot", "r2"},
+                                     {kKindRoot, "", ""}}) {
+        Select(kind, job, server);
+        actions.OnActivateDeactivate();
+        actions.OnDelete();
+        actions.OnDeleteEntireQueue();
+        actions.OnProperties();
+    }
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_TRUE(host.calls.empty());
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Actions, PropertiesOpenForTheEntrysOwnServer) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    Connect(peer);
+    Select(kKindJob, "shot");
+    actions.OnProperties();
+    Select(kKindServer, "shot", "r2");
+    actions.OnProperties();
+    EXPECT_EQ(host.calls, (Calls{"properties 8"}));
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+} // namespace
