@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -31,6 +32,9 @@
 
 namespace {
 const char* const kTitle = "Ovra Queue Manager";
+// The smallest window a restored placement gets: the bars and both panes still usable.
+constexpr int kMinimumWidth = 400;
+constexpr int kMinimumHeight = 300;
 } // namespace
 
 CMainFrame::CMainFrame(Prompter* prompter)
@@ -255,8 +259,14 @@ void CMainFrame::ActivateFrame() {
         show();
         return;
     }
-    const WindowRect& r = p.rect;
-    setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+    // The file's rectangle may come from another desktop, or be damaged: the window goes
+    // where a window manager would put it on this one.
+    const QRect free = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const WindowRect r = FitOnDesktop(
+        p.rect,
+        WindowRect{free.left(), free.top(), free.left() + free.width(), free.top() + free.height()},
+        kMinimumWidth, kMinimumHeight);
+    setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (p.minimize) {
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         setWindowState(p.maximize ? (Qt::WindowMinimized | Qt::WindowMaximized)

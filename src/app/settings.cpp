@@ -198,6 +198,22 @@ WindowRect ParseRect(std::string_view text) {
     return WindowRect{at(0), at(5), at(10), at(15)};
 }
 
+WindowRect FitOnDesktop(const WindowRect& wanted, const WindowRect& desktop, int minWidth,
+                        int minHeight) {
+    // in 64 bits: a right edge of INT_MAX less a left edge of INT_MIN does not fit an int
+    auto fit = [](long long start, long long end, long long low, long long high, long long least) {
+        const long long room = std::max(0LL, high - low);
+        const long long size = std::clamp(end - start, std::min(least, room), room);
+        const long long at = std::clamp(start, low, high - size);
+        return std::pair<int, int>{static_cast<int>(at), static_cast<int>(at + size)};
+    };
+    const auto [left, right] =
+        fit(wanted.left, wanted.right, desktop.left, desktop.right, minWidth);
+    const auto [top, bottom] =
+        fit(wanted.top, wanted.bottom, desktop.top, desktop.bottom, minHeight);
+    return WindowRect{left, top, right, bottom};
+}
+
 bool ManagerNameBefore(const std::string& a, const std::string& b) {
     const int order = CompareNoCase(a, b);
     return order != 0 ? order < 0 : a < b; // names equal but for case: a fixed order all the same

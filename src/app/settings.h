@@ -28,6 +28,12 @@ std::string FormatRect(const WindowRect& r);
 // Numbers read at the fixed positions 0, 5, 10 and 15; a shorter text reads 0 there.
 WindowRect ParseRect(std::string_view text);
 
+// Where a window asked for at `wanted` goes on a desktop whose free area is `desktop`, as a
+// window manager places it: no smaller than the minimum, no larger than the desktop, moved
+// inside it. Any numbers, however hostile, give a rectangle on the desktop.
+WindowRect FitOnDesktop(const WindowRect& wanted, const WindowRect& desktop, int minWidth,
+                        int minHeight);
+
 // Manager names in the box's order: alphabetical without regard to case.
 bool ManagerNameBefore(const std::string& a, const std::string& b);
 void InsertManagerSorted(std::vector<std::string>& list, const std::string& name);

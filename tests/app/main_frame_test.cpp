@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -91,6 +92,21 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
                          "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
                          "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
                          "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n");
+}
+
+TEST_F(MainFrame, ADamagedPlacementStillOpensOnTheDesktop) {
+    for (const char* rect : {"-99999999999999999999", "0000 0000 99999 99999"}) {
+        WriteIni(std::string("[Defaults]\nRect=") + rect + "\nMinimize=NO\nMaximize=NO\n");
+        Open();
+        const QRect free = frame->screen()->availableGeometry();
+        // the platform may add its frame around the rectangle asked for
+        const QRect got = frame->normalGeometry();
+        EXPECT_LE(got.width(), free.width()) << rect;
+        EXPECT_LE(got.height(), free.height()) << rect;
+        EXPECT_TRUE(free.adjusted(0, 0, 8, 8).contains(got)) << rect;
+        EXPECT_GE(frame->width(), 400) << rect;
+        Close();
+    }
 }
 
 TEST_F(MainFrame, PlacementAndBarsComeBackFromTheFile) {

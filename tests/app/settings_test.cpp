@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 
 #include <QTemporaryDir>
@@ -42,6 +43,28 @@ TEST(ProfileValues, RectangleKeepsFixedColumns) {
     EXPECT_EQ(ParseRect(FormatRect(r)), r);
     EXPECT_EQ(ParseRect("0100 0050 0800 0600"), (WindowRect{100, 50, 800, 600}));
     EXPECT_EQ(ParseRect("12"), (WindowRect{12, 0, 0, 0})); // short: the missing ones read 0
+}
+
+TEST(ProfileValues, AWindowLandsOnTheDesktop) {
+    const WindowRect desktop{0, 0, 1920, 1040};
+    struct Case {
+        WindowRect wanted;
+        WindowRect placed;
+    } cases[] = {
+        {{100, 50, 800, 600}, {100, 50, 800, 600}},                 // as it was
+        {{-4, 10, 800, 600}, {0, 10, 804, 600}},                    // moved inside
+        {{0, 0, 99999, 99999}, {0, 0, 1920, 1040}},                 // no larger than the desktop
+        {{1900, 1000, 1910, 1005}, {1520, 740, 1920, 1040}},        // no smaller than the minimum
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 1920, 1040}}, // overflows nothing
+        {{500, 500, 100, 100}, {500, 500, 900, 800}},               // turned inside out
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitOnDesktop(c.wanted, desktop, 400, 300), c.placed) << FormatRect(c.wanted);
+    }
+    // "Rect=-99999999999999999999" reads saturated, then fits
+    const WindowRect hostile = ParseRect("-99999999999999999999");
+    EXPECT_EQ(hostile.left, INT_MIN);
+    EXPECT_EQ(FitOnDesktop(hostile, desktop, 400, 300), (WindowRect{0, 740, 1920, 1040}));
 }
 
 TEST_F(SettingsFile, DefaultsWithoutAFile) {
