@@ -40,22 +40,50 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
+std::string TimeoutText(float seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "timed out after %g s waiting for the manager", seconds);
+    return text;
+}
+
+zedoz::WaitHook g_waitHook;
+
+// How often a long wait gives the window its turn, and after how long it starts to.
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+constexpr auto kWaitBeforeHook = std::chrono::milliseconds(100);
+constexpr int kWaitCancelled = -2;
+
 // Waits until `fd` is ready for `events` or the deadline passes. 1 = ready, 0 = time-out,
-// -1 = error (errno set).
+// -1 = error (errno set), kWaitCancelled = the wait hook asked to stop.
 int WaitFor(int fd, short events, Clock::time_point deadline) {
+    const auto start = Clock::now();
     for (;;) {
+        int ms = MillisecondsLeft(deadline);
+        if (g_waitHook) {
+            ms = std::min(ms, static_cast<int>(kWaitSlice.count()));
+        }
         pollfd p{fd, events, 0};
-        int r = poll(&p, 1, MillisecondsLeft(deadline));
+        int r = poll(&p, 1, ms);
         if (r > 0) {
             return 1;
         }
-        if (r == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
+        if (r < 0 && errno != EINTR) {
             return -1;
         }
+        if (r == 0 && Clock::now() >= deadline) {
+            return 0;
+        }
+        if (g_waitHook && Clock::now() - start >= kWaitBeforeHook && !g_waitHook()) {
+            return kWaitCancelled;
+        }
     }
+}
+
+// What a failed wait says.
+std::string WaitFailure(int w, float timeout) {
+    return w == 0                ? TimeoutText(timeout)
+           : w == kWaitCancelled ? std::string("the wait was given up: the window is closing")
+                                 : std::string(std::strerror(errno));
 }
 
 std::string HostText(const ConnectionInfo* info) {
@@ -64,12 +92,6 @@ std::string HostText(const ConnectionInfo* info) {
     }
     size_t n = strnlen(info->host, sizeof info->host);
     return std::string("\"").append(info->host, n).append("\"");
-}
-
-std::string TimeoutText(float seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, "timed out after %g s waiting for the manager", seconds);
-    return text;
 }
 
 } // namespace
@@ -171,8 +193,8 @@ int TCPcomm::Connect(ConnectionInfo* info) {
         int r = ::connect(s, a->ai_addr, a->ai_addrlen);
         if (r != 0 && errno == EINPROGRESS) {
             int w = WaitFor(s, POLLOUT, deadline);
-            if (w == 0) {
-                lastError = TimeoutText(kConnectTimeout);
+            if (w == 0 || w == kWaitCancelled) {
+                lastError = WaitFailure(w, kConnectTimeout);
                 close(s);
                 break; // the time budget is spent
             }
@@ -235,7 +257,7 @@ int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float ti
             if (w > 0) {
                 continue;
             }
-            why = w == 0 ? TimeoutText(timeout) : std::strerror(errno);
+            why = WaitFailure(w, timeout);
         } else {
             why = std::strerror(errno);
         }
@@ -309,7 +331,7 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
             if (w > 0) {
                 continue;
             }
-            why = w == 0 ? TimeoutText(timeout) : std::strerror(errno);
+            why = WaitFailure(w, timeout);
         } else {
             why = std::strerror(errno);
         }
@@ -349,6 +371,10 @@ void zedozDestroy(TCPcomm* object) {
 }
 
 namespace zedoz {
+void SetWaitHook(WaitHook hook) {
+    g_waitHook = std::move(hook);
+}
+
 void SetTimeoutScaleForTesting(double scale) {
     g_timeoutScale = scale > 0 ? scale : 1.0;
 }

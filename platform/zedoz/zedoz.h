@@ -114,6 +114,13 @@ TCPcomm* zedozCreate(int kind);
 void zedozDestroy(TCPcomm* object);
 
 namespace zedoz {
+// Called, on the thread that waits, every 50 ms of a send, receive or connect that has waited
+// 100 ms or more: the window layer lets the window repaint there and watches for a close.
+// false gives the wait up, reported as a lost connection. One hook for the process; an empty
+// one removes it.
+using WaitHook = std::function<bool()>;
+void SetWaitHook(WaitHook hook);
+
 // Test-only: every time-out (the 5 s connect included) is multiplied by this factor, so a
 // time-out test takes milliseconds. 1.0 in the program.
 void SetTimeoutScaleForTesting(double scale);

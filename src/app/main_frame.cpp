@@ -6,6 +6,7 @@
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
 #include "app/preferences_dlg.h"
+#include "app/wait_turn.h"
 #include "control/server_properties_dlg.h"
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
@@ -83,6 +84,8 @@ bool CMainFrame::Create() {
             this, [this] { OnPrivateCommand(ids::kFocusManagerBox); }, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
+    waitTurn_ = new WaitTurn(this);
+    waitTurn_->Install();
     UpdateCommandUI();
     return true;
 }
@@ -601,6 +604,9 @@ void CMainFrame::FocusManagerBox() {
 }
 
 void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+    if (waitTurn_ != nullptr && waitTurn_->CloseRequested()) {
+        return; // the operator closed the window during an exchange: nothing more to tell
+    }
     prompter_->Message(text, caption, icon, PromptButtons::Ok);
 }
 

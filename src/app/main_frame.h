@@ -22,6 +22,7 @@
 class ActivityMonitorSwitch;
 class CClockStatusBar;
 class KeyboardSplit;
+class WaitTurn;
 class CManagerToolBar;
 class CServerTree;
 class CTabCtrlView;
@@ -161,6 +162,7 @@ class CMainFrame : public QMainWindow,
     QAction* toolActivate_ = nullptr; // slot 5, retargeted between 32775 and 32782
     std::map<int, QAction*> actions_;
     std::unique_ptr<KeyboardSplit> split_;
+    WaitTurn* waitTurn_ = nullptr; // a child of the window
     std::unique_ptr<QueueActions> queueActions_;
     std::unique_ptr<ActivityMonitorSwitch> monitor_;
     WindowTimers timers_;
