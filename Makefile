@@ -29,6 +29,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_rebuild
 	$(RELEASE_DIR)/bench/bench_details
 	$(RELEASE_DIR)/bench/bench_logs
+	$(RELEASE_DIR)/bench/bench_e2e
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

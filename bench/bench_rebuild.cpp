@@ -1,5 +1,7 @@
 // RebuildQueueTree for a farm of 1,000 jobs by 500 servers (half a million server rows)
 // against LoadQueue alone for the same farm, in one run: the tree's own cost on top of the load.
+// Then Collapse All on a fully expanded tree of 5,000 jobs by 200 servers (a million rows)
+// against loading that farm: collapsing must not cost more than loading.
 
 #include "app/main_frame.h"
 #include "app/manager_tool_bar.h"
@@ -22,6 +24,9 @@
 namespace {
 
 constexpr int kRounds = 9;
+constexpr int kWideServers = 200;
+constexpr int kWideJobs = 5000;
+constexpr int kCollapseRounds = 3;
 
 class NullProgress : public LoadProgress {
   public:
@@ -53,6 +58,14 @@ int main(int argc, char** argv) {
     peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
     for (int i = 0; i < 2 * kRounds; ++i) {
         peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
+    }
+    std::vector<ServerRecord> wideServers;
+    std::vector<FarmJob> wideJobs;
+    MakeFarm(kWideServers, kWideJobs, true, wideServers, wideJobs);
+    const Bytes wideList = ListReply(wideServers);
+    const Bytes wideLjob = LjobReply(wideJobs);
+    for (int i = 0; i < 1 + 2 * kCollapseRounds; ++i) {
+        peer.Expect("LIST").Reply(wideList).Expect("LJOB").Reply(wideLjob);
     }
     peer.Start();
 
@@ -103,6 +116,29 @@ int main(int argc, char** argv) {
                 "%.2f ms), LoadQueue %.2f ms\n",
                 r * 1e3, Median(paint) * 1e3, l * 1e3);
     std::printf("ratio rebuild/load: %.2f\n", r / l);
+
+    frame.RebuildQueueTree(); // the million-row farm
+    std::vector<double> collapse, wideLoad;
+    for (int i = 0; i < kCollapseRounds; ++i) {
+        frame.OnExpandAll();
+        QCoreApplication::processEvents();
+        auto t0 = std::chrono::steady_clock::now();
+        frame.OnCollapseAll();
+        QCoreApplication::processEvents(); // the view lays out and paints what is left
+        collapse.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        t0 = std::chrono::steady_clock::now();
+        if (frame.Session().LoadQueue(progress) != 1) {
+            std::fprintf(stderr, "load failed\n");
+            return 1;
+        }
+        wideLoad.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        frame.RebuildQueueTree(); // the tree again over the model just loaded
+    }
+    const double c = Median(collapse);
+    const double w = Median(wideLoad);
+    std::printf("5000 jobs x 200 servers: Collapse All %.2f ms, LoadQueue %.2f ms\n", c * 1e3,
+                w * 1e3);
+    std::printf("ratio collapse/load: %.2f\n", c / w);
     frame.Session().CloseSession();
     peer.Finish();
     return 0;
