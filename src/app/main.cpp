@@ -1,5 +1,6 @@
 // ovra-queue-manager: the operator's client of a network-rendering farm.
 
+#include "app/command_line.h"
 #include "app/server_app.h"
 
 #include <QApplication>
@@ -7,8 +8,10 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("server");
+    QApplication::setApplicationVersion(OVRA_VERSION);
     CServerApp theApp;
-    if (!theApp.InitInstance()) {
+    const CommandLine line = ParseCommandLine(app);
+    if (!theApp.InitInstance(nullptr, line.manager)) {
         return 1;
     }
     return QApplication::exec();

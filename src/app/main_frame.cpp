@@ -71,6 +71,11 @@ QAction* CMainFrame::Action(int id) const {
 
 // --- start-up ---------------------------------------------------------------------------
 
+void CMainFrame::ConnectAtStart(const std::string& host, std::optional<uint16_t> port) {
+    startManager_ = host;
+    startPort_ = port;
+}
+
 bool CMainFrame::Create() {
     PreCreateWindow();
     if (!OnCreateClient()) {
@@ -92,7 +97,7 @@ bool CMainFrame::Create() {
 
 void CMainFrame::PreCreateWindow() {
     ReadSettings(settingsPath_, SettingsPhase::PreCreate, settings_);
-    session_.SetManagerPort(settings_.managerPort);
+    session_.SetManagerPort(startPort_.value_or(settings_.managerPort));
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
@@ -237,7 +242,11 @@ bool CMainFrame::OnCreateClient() {
     if (settings_.preferences.autoRefresh) {
         timers_.SetTimer(ids::kAutoRefreshTimer, settings_.preferences.refreshRate * 60000);
     }
-    if (settings_.preferences.autoConnect && session_.ConnectEnabled()) {
+    if (startManager_) {
+        toolBar_->SetManagerText(*startManager_);
+        session_.SetConnectEnabled(true);
+    }
+    if (startManager_ || (settings_.preferences.autoConnect && session_.ConnectEnabled())) {
         QMetaObject::invokeMethod(
             this, [this] { OnPrivateCommand(ids::kAutoConnect); }, Qt::QueuedConnection);
     }
@@ -580,7 +589,7 @@ void CMainFrame::OnDestroy() {
     settings_.splitWidth = splitter_->sizes().value(0);
     settings_.managers = toolBar_->ManagerList();
     settings_.lastConnection = session_.LastConnectedName();
-    settings_.managerPort = session_.ManagerPort();
+    // settings_.managerPort stays as read: a port given on the command line is for this run
     SaveSettings(settingsPath_, settings_);
 
     tree_->DeleteAllItems();

@@ -22,8 +22,11 @@ CServerApp::~CServerApp() {
     instance_ = nullptr;
 }
 
-bool CServerApp::InitInstance(Prompter* prompter) {
+bool CServerApp::InitInstance(Prompter* prompter, const std::optional<ManagerAddress>& manager) {
     frame_ = new CMainFrame(prompter);
+    if (manager) {
+        frame_->ConnectAtStart(manager->host, manager->port);
+    }
     if (!frame_->Create()) {
         delete frame_;
         frame_ = nullptr;
