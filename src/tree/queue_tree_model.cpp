@@ -2,6 +2,8 @@
 
 #include "res/icons.h"
 
+#include <algorithm>
+
 QString NameToDisplay(std::string_view bytes) {
     const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString text = QString::fromUtf8(raw);
@@ -59,6 +61,56 @@ void QueueTreeModel::AppendJobs(std::vector<TreeJobItem> jobs,
         }
     }
     endInsertRows();
+}
+
+TreeItemHandle QueueTreeModel::MoveJob(int from, int to) {
+    if (from < 0 || from >= JobCount() || to < 0 || to >= JobCount()) {
+        return 0;
+    }
+    // A layout change rather than a row move: a server's index names its job by row, so
+    // the servers of every job between the two places change too, which a row move (that
+    // only renumbers the moved rows' siblings) would leave pointing at the wrong job.
+    emit layoutAboutToBeChanged();
+    auto newRow = [from, to](int row) {
+        if (row == from) {
+            return to;
+        }
+        if (from < to && row > from && row <= to) {
+            return row - 1;
+        }
+        if (to < from && row >= to && row < from) {
+            return row + 1;
+        }
+        return row;
+    };
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        switch (KindOf(index)) {
+        case kKindJob:
+            after.push_back(createIndex(newRow(index.row()), 0, quintptr{1}));
+            break;
+        case kKindServer:
+            after.push_back(createIndex(
+                index.row(), 0, quintptr{2} + static_cast<quintptr>(newRow(JobRowOf(index)))));
+            break;
+        default:
+            after.push_back(index);
+            break;
+        }
+    }
+    const auto at = [this](int row) { return jobs_.begin() + row; };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else if (to < from) {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+    const TreeItemHandle handle = NewHandle();
+    jobs_[static_cast<size_t>(to)].handle = handle;
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return handle;
 }
 
 QString QueueTreeModel::ServerName(int32_t name) const {

@@ -51,6 +51,10 @@ class QueueTreeModel : public QAbstractItemModel {
     // Appends the jobs (with their servers) under the root in one step. Server items name
     // their text by index into `serverNames`, which the tree keeps.
     void AppendJobs(std::vector<TreeJobItem> jobs, std::vector<std::string> serverNames);
+    // Moves job row `from`, with its servers, so that it ends at row `to`, and gives it a new
+    // handle, which it returns (0 when a row is out of range). Views keep every item's
+    // expansion and selection: all persistent indexes, the servers' too, follow the move.
+    TreeItemHandle MoveJob(int from, int to);
 
     // --- reading ---
     bool HasRoot() const { return hasRoot_; }
