@@ -206,8 +206,7 @@ bool CMainFrame::OnCreateClient() {
     splitter_->setSizes({settings_.splitWidth, std::max(1, width() - settings_.splitWidth)});
     setCentralWidget(splitter_);
     split_ = std::make_unique<KeyboardSplit>(splitter_);
-    tree_->onSelectionChanged = [this](const QModelIndex& index) { OnTreeSelectionChanged(index); };
-    tree_->onDeleteKey = [this] { OnDelete(); };
+    tree_->Attach(model_, *this);
 
     statusBar_ = new CClockStatusBar(this);
     setStatusBar(statusBar_);
@@ -413,6 +412,11 @@ void CMainFrame::UpdateCommandUI() {
         Action(id)->setEnabled(enabled);
     }
     toolActivate_->setEnabled(canActivate);
+}
+
+bool CMainFrame::CommandEnabled(int commandId) {
+    const QAction* action = Action(commandId);
+    return action != nullptr && action->isEnabled();
 }
 
 // --- reactions --------------------------------------------------------------------------

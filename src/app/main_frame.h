@@ -10,6 +10,7 @@
 #include "net/queue_model.h"
 #include "platform/prompter.h"
 #include "platform/window_timers.h"
+#include "tree/tree_host.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
@@ -27,7 +28,7 @@ class QAction;
 class QMenu;
 class QSplitter;
 
-class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost {
+class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost, public TreeHost {
   public:
     // The settings file path is fixed here, from the working directory at this moment.
     explicit CMainFrame(Prompter* prompter = nullptr);
@@ -52,7 +53,7 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     void OnAppAbout();
     void RebuildQueueTree() override;
     // Applies the enabling rules to every command.
-    void UpdateCommandUI();
+    void UpdateCommandUI() override;
 
     // --- what the other parts reach through the main window ---
     ManagerSession& Session() { return session_; }
@@ -74,7 +75,7 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
     bool StatusBarShown() const { return settings_.statusBar; }
     bool ActionInProgress() const { return actionInProgress_; }
     // Set around deletions and drags: the auto-refresh timer skips its ticks meanwhile.
-    void SetActionInProgress(bool on) { actionInProgress_ = on; }
+    void SetActionInProgress(bool on) override { actionInProgress_ = on; }
     // The details pane is the active view (the operator clicked into it last).
     bool DetailsActive() const { return detailsActive_; }
 
@@ -98,6 +99,16 @@ class CMainFrame : public QMainWindow, public SessionWindow, public DetailsHost 
 
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
+
+    // --- TreeHost ---
+    int32_t ReadOnly() override { return session_.ReadOnly(); }
+    bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }
+    bool SessionExists() override { return session_.SessionExists(); }
+    void TreeSelectionChanged(const QModelIndex& item) override { OnTreeSelectionChanged(item); }
+    int SendJobOrder() override { return 0; } // CHGO arrives with the control commands
+    void Refresh() override { OnRefresh(); }
+    bool CommandEnabled(int commandId) override;
+    void RunCommand(int commandId) override { Dispatch(commandId); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
