@@ -229,8 +229,7 @@ bool CMainFrame::OnCreateClient() {
     splitter_->setSizes({settings_.splitWidth, std::max(1, width() - settings_.splitWidth)});
     setCentralWidget(splitter_);
     split_ = std::make_unique<KeyboardSplit>(splitter_);
-    tree_->onSelectionChanged = [this](const QModelIndex& index) { OnTreeSelectionChanged(index); };
-    tree_->onDeleteKey = [this] { OnDelete(); };
+    tree_->Attach(model_, *this);
 
     statusBar_ = new CClockStatusBar(this);
     setStatusBar(statusBar_);
@@ -491,6 +490,11 @@ void CMainFrame::UpdateCommandUI() {
     toolActivate_->setEnabled(canActivate);
 }
 
+bool CMainFrame::CommandEnabled(int commandId) {
+    const QAction* action = Action(commandId);
+    return action != nullptr && action->isEnabled();
+}
+
 // --- reactions --------------------------------------------------------------------------
 
 void CMainFrame::OnTreeSelectionChanged(const QModelIndex& index) {
@@ -694,7 +698,23 @@ void CMainFrame::ArmPostDeletionRefresh() {
 }
 
 void CMainFrame::DeleteJobItem(std::string_view job) {
-    RemoveJobItem(*tree_->Items(), job);
+    QueueTreeModel* items = tree_->Items();
+    int row = FindJobItem(*items, job);
+    if (row < 0) {
+        return;
+    }
+    // As the tree control does, the selection leaves an item that goes: to the next job, the
+    // one before, or the root. Its tabs fill, which can lose the connection and empty the tree.
+    const QModelIndex current = tree_->SelectedItem();
+    const int kind = QueueTreeModel::KindOf(current);
+    if ((kind == kKindJob && current.row() == row) ||
+        (kind == kKindServer && QueueTreeModel::JobRowOf(current) == row)) {
+        tree_->SelectItem(row + 1 < items->JobCount() ? items->JobIndex(row + 1)
+                          : row > 0                   ? items->JobIndex(row - 1)
+                                                      : items->RootIndex());
+        row = FindJobItem(*items, job);
+    }
+    items->RemoveJob(row);
 }
 
 void CMainFrame::ShowJobStates(int job) {

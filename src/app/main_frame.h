@@ -11,6 +11,7 @@
 #include "net/queue_model.h"
 #include "platform/prompter.h"
 #include "platform/window_timers.h"
+#include "tree/tree_host.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
@@ -34,7 +35,8 @@ class QSplitter;
 class CMainFrame : public QMainWindow,
                    public SessionWindow,
                    public DetailsHost,
-                   public ActionsHost {
+                   public ActionsHost,
+                   public TreeHost {
   public:
     // The settings file path is fixed here, from the working directory at this moment.
     explicit CMainFrame(Prompter* prompter = nullptr);
@@ -67,7 +69,7 @@ class CMainFrame : public QMainWindow,
     void OnAppAbout();
     void RebuildQueueTree() override;
     // Applies the enabling rules to every command.
-    void UpdateCommandUI();
+    void UpdateCommandUI() override;
 
     // --- what the other parts reach through the main window ---
     ManagerSession& Session() { return session_; }
@@ -114,13 +116,20 @@ class CMainFrame : public QMainWindow,
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
 
-    // --- ActionsHost ---
+    // --- ActionsHost and TreeHost ---
     QueueSelection CurrentSelection() override;
     void Refresh() override { OnRefresh(); }
     void ArmPostDeletionRefresh() override;
     void DeleteJobItem(std::string_view job) override;
     void ShowJobStates(int job) override;
     void OpenServerProperties(std::optional<uint32_t> serverId) override;
+    int32_t ReadOnly() override { return session_.ReadOnly(); }
+    bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }
+    bool SessionExists() override { return session_.SessionExists(); }
+    void TreeSelectionChanged(const QModelIndex& item) override { OnTreeSelectionChanged(item); }
+    int SendJobOrder() override { return session_.SendJobOrder(); }
+    bool CommandEnabled(int commandId) override;
+    void RunCommand(int commandId) override { Dispatch(commandId); }
 
     // The local activity monitor's switch and window.
     ActivityMonitorSwitch& ActivityMonitor() { return *monitor_; }

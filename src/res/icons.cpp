@@ -191,6 +191,20 @@ QIcon ToolBarImage(int index) {
     return QIcon(DrawTool(index));
 }
 
+QPixmap ForbiddenImage() {
+    QPixmap pm(kForbiddenImageSize, kForbiddenImageSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(120, 0, 0), 1));
+    p.setBrush(QColor(215, 20, 20));
+    p.drawEllipse(QRectF(0.5, 0.5, 19, 19));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 8, 12, 4));
+    return pm;
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
     icon.addPixmap(TreeImage(11));

@@ -1,6 +1,6 @@
 #pragma once
 // The program's pictures, drawn rather than loaded: the twelve 16-pixel tree images in their
-// fixed order, the five tool-bar images and the application icon.
+// fixed order, the five tool-bar images, the no-entry sign of a drag and the application icon.
 
 #include <QIcon>
 #include <QPixmap>
@@ -18,5 +18,10 @@ QPixmap TreeImage(int index);
 
 // Tool-bar images: 0 Connect, 1 Activate/Deactivate, 2 Delete, 3 Properties, 4 Refresh.
 QIcon ToolBarImage(int index);
+
+// Bitmap 149: the no-entry sign a dragged job shows while it is outside the tree, 20 pixels
+// square, transparent around the sign.
+inline constexpr int kForbiddenImageSize = 20;
+QPixmap ForbiddenImage();
 
 QIcon ApplicationIcon();

@@ -3,6 +3,8 @@
 #include "res/icons.h"
 #include "tree/tree_images.h"
 
+#include <algorithm>
+
 QString NameToDisplay(std::string_view bytes) {
     const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString text = QString::fromUtf8(raw);
@@ -60,6 +62,56 @@ void QueueTreeModel::AppendJobs(std::vector<TreeJobItem> jobs,
         }
     }
     endInsertRows();
+}
+
+TreeItemHandle QueueTreeModel::MoveJob(int from, int to) {
+    if (from < 0 || from >= JobCount() || to < 0 || to >= JobCount()) {
+        return 0;
+    }
+    // A layout change rather than a row move: a server's index names its job by row, so
+    // the servers of every job between the two places change too, which a row move (that
+    // only renumbers the moved rows' siblings) would leave pointing at the wrong job.
+    emit layoutAboutToBeChanged();
+    auto newRow = [from, to](int row) {
+        if (row == from) {
+            return to;
+        }
+        if (from < to && row > from && row <= to) {
+            return row - 1;
+        }
+        if (to < from && row >= to && row < from) {
+            return row + 1;
+        }
+        return row;
+    };
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        switch (KindOf(index)) {
+        case kKindJob:
+            after.push_back(createIndex(newRow(index.row()), 0, quintptr{1}));
+            break;
+        case kKindServer:
+            after.push_back(createIndex(
+                index.row(), 0, quintptr{2} + static_cast<quintptr>(newRow(JobRowOf(index)))));
+            break;
+        default:
+            after.push_back(index);
+            break;
+        }
+    }
+    const auto at = [this](int row) { return jobs_.begin() + row; };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else if (to < from) {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+    const TreeItemHandle handle = NewHandle();
+    jobs_[static_cast<size_t>(to)].handle = handle;
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return handle;
 }
 
 QString QueueTreeModel::ServerName(int32_t name) const {
@@ -230,9 +282,28 @@ void QueueTreeModel::RemoveJob(int row) {
     if (row < 0 || row >= JobCount()) {
         return;
     }
-    beginRemoveRows(RootIndex(), row, row);
+    // A layout change for the same reason as MoveJob: the servers of every later job are
+    // named by their job's row, which moves up by one.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int kind = KindOf(index);
+        const int job = kind == kKindJob ? index.row() : JobRowOf(index);
+        if ((kind == kKindJob || kind == kKindServer) && job == row) {
+            after.push_back(QModelIndex()); // gone with the job
+        } else if (kind == kKindJob && job > row) {
+            after.push_back(createIndex(job - 1, 0, quintptr{1}));
+        } else if (kind == kKindServer && job > row) {
+            after.push_back(createIndex(index.row(), 0, quintptr{2} + static_cast<quintptr>(job - 1)));
+        } else {
+            after.push_back(index);
+        }
+    }
     jobs_.erase(jobs_.begin() + row);
-    endRemoveRows();
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void QueueTreeModel::SetJobImage(int row, uint8_t image) {
@@ -254,14 +325,13 @@ void QueueTreeModel::SetServerImage(int job, int row, uint8_t image) {
     emit dataChanged(at, at);
 }
 
-bool RemoveJobItem(QueueTreeModel& items, std::string_view name) {
+int FindJobItem(const QueueTreeModel& items, std::string_view name) {
     for (int j = 0; j < items.JobCount(); ++j) {
         if (items.JobItem(j).name == name) {
-            items.RemoveJob(j);
-            return true;
+            return j;
         }
     }
-    return false;
+    return -1;
 }
 
 void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job) {

@@ -52,8 +52,13 @@ class QueueTreeModel : public QAbstractItemModel {
     // Appends the jobs (with their servers) under the root in one step. Server items name
     // their text by index into `serverNames`, which the tree keeps.
     void AppendJobs(std::vector<TreeJobItem> jobs, std::vector<std::string> serverNames);
+    // Moves job row `from`, with its servers, so that it ends at row `to`, and gives it a new
+    // handle, which it returns (0 when a row is out of range). Views keep every item's
+    // expansion and selection: all persistent indexes, the servers' too, follow the move.
+    TreeItemHandle MoveJob(int from, int to);
 
-    // Removes one job row with its servers.
+    // Removes one job row with its servers. Saved indexes of the job and its servers become
+    // invalid, and those of later jobs' servers follow their job.
     void RemoveJob(int row);
     // The images of a job row and its server rows.
     void SetJobImage(int row, uint8_t image);
@@ -97,8 +102,7 @@ class QueueTreeModel : public QAbstractItemModel {
 };
 
 // --- changes the queue actions make before their refresh ---
-// Removes the first job item of that name with its servers; false when there is none. The
-// view moves the selection on by itself.
-bool RemoveJobItem(QueueTreeModel& items, std::string_view name);
+// The row of the first job item of that name, or -1.
+int FindJobItem(const QueueTreeModel& items, std::string_view name);
 // Gives the job's item and its server items the images of the model's current states.
 void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job);

@@ -1,10 +1,15 @@
 #include "server_tree.h"
 
+#include "drag_picture.h"
+#include "res/icons.h"
 #include "res/resource_ids.h"
+#include "tree_host.h"
 #include "tree_images.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -12,9 +17,12 @@
 
 CServerTree::CServerTree(QWidget* parent)
     : QTreeView(parent), items_(new QueueTreeModel(this)),
-      timers_(this, [this](int id) { OnTimer(id); }) {
+      timers_(this, [this](int id) { OnTimer(id); }),
+      menuRunner_([](QMenu& menu, const QPoint& at) { return menu.exec(at); }),
+      picture_(new DragPicture(this)), delegate_(new TreeItemDelegate(dropTarget_, this)) {
     setHeaderHidden(true);
     setModel(items_);
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -24,10 +32,12 @@ CServerTree::CServerTree(QWidget* parent)
     setUniformRowHeights(true); // half a million rows lay out without measuring each
     setIconSize(QSize(16, 16));
     setIndentation(19);
+    // the drag scrolls by whole lines
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (onSelectionChanged) {
-                    onSelectionChanged(current);
+                if (host_ != nullptr) {
+                    host_->TreeSelectionChanged(current);
                 }
             });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
@@ -35,6 +45,42 @@ CServerTree::CServerTree(QWidget* parent)
             SelectItem(index);
         }
     });
+    BuildContextMenu();
+}
+
+CServerTree::~CServerTree() {
+    // The window that owns the tree is going away (its members are gone already when its
+    // children are destroyed): nothing more is reported to it.
+    host_ = nullptr;
+    ShowCursor();
+}
+
+void CServerTree::Attach(QueueModel& model, TreeHost& host) {
+    model_ = &model;
+    host_ = &host;
+}
+
+void CServerTree::BuildContextMenu() {
+    contextMenu_ = new QMenu(this);
+    const std::pair<int, const char*> entries[] = {
+        {ids::kConnect, "Connect"},
+        {0, nullptr},
+        {ids::kDeactivate, "Activate/Deactivate"},
+        {ids::kDelete, "Delete"},
+        {ids::kReport, "Report..."},
+        {0, nullptr},
+        {ids::kExpandAll, "Expand All"},
+        {ids::kCollapseAll, "Collapse All"},
+        {0, nullptr},
+        {ids::kProperties, "Properties..."},
+    };
+    for (const auto& [id, text] : entries) {
+        if (text == nullptr) {
+            contextMenu_->addSeparator();
+        } else {
+            contextMenu_->addAction(text)->setData(id);
+        }
+    }
 }
 
 void CServerTree::DeleteAllItems() {
@@ -203,19 +249,502 @@ void CServerTree::OnInitialUpdate(const std::function<void()>& postFocusCommand)
     timers_.SetTimer(ids::kDragScrollTimer, 100);
 }
 
-void CServerTree::OnTimer(int /*id*/) {
-    // drag scrolling arrives with job reordering; nothing to scroll without a drag
+// --- hit-testing ------------------------------------------------------------------------
+
+TreeItemParts CServerTree::ItemParts(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return delegate_->Parts(option, index);
+}
+
+TreeHit CServerTree::HitTest(const QPoint& point) const {
+    TreeHit hit;
+    const QRect client = viewport()->rect();
+    if (!client.contains(point)) {
+        hit.zone = point.x() > client.right()  ? TreeHitZone::ToRight
+                   : point.x() < client.left() ? TreeHitZone::ToLeft
+                   : point.y() < client.top()  ? TreeHitZone::Above
+                                               : TreeHitZone::Below;
+        return hit;
+    }
+    // the row whatever the column: x = 0 always lies in the one column
+    const QModelIndex row = indexAt(QPoint(0, point.y()));
+    if (!row.isValid()) {
+        return hit;
+    }
+    hit.item = row;
+    const TreeItemParts parts = ItemParts(row);
+    if (point.x() < parts.item.left()) {
+        const bool button =
+            model()->hasChildren(row) && point.x() >= parts.item.left() - indentation();
+        hit.zone = button ? TreeHitZone::Button : TreeHitZone::Indent;
+    } else if (point.x() < parts.label.left()) {
+        hit.zone = TreeHitZone::Icon;
+    } else if (point.x() <= parts.label.right()) {
+        hit.zone = TreeHitZone::Label;
+    } else {
+        hit.zone = TreeHitZone::RightOfText;
+    }
+    return hit;
+}
+
+QModelIndex CServerTree::FirstVisibleItem() const {
+    return indexAt(QPoint(0, 0));
+}
+
+// --- the mouse --------------------------------------------------------------------------
+
+void CServerTree::mousePressEvent(QMouseEvent* event) {
+    // QTreeView sends a double click here when it did not see the first press
+    if (event->type() != QEvent::MouseButtonPress) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    if (dragging_ || event->button() == Qt::RightButton) {
+        event->accept(); // the right button acts on release
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        const TreeHit hit = HitTest(event->position().toPoint());
+        if (hit.OnItem()) {
+            pressPending_ = true;
+            leftPressOwned_ = true;
+            pressPoint_ = event->position().toPoint();
+            pressCursor_ = event->globalPosition().toPoint();
+            pressModifiers_ = event->modifiers();
+            pressItem_ = hit.item;
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CServerTree::mouseMoveEvent(QMouseEvent* event) {
+    const bool leftDown = (event->buttons() & Qt::LeftButton) != 0;
+    if (dragging_) {
+        OnDragMove(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    if (pressPending_) {
+        if (!leftDown) {
+            pressPending_ = false;
+            leftPressOwned_ = false;
+        } else if ((event->position().toPoint() - pressPoint_).manhattanLength() >=
+                   QApplication::startDragDistance()) {
+            pressPending_ = false;
+            OnBeginDrag(event->globalPosition().toPoint());
+        }
+        event->accept();
+        return;
+    }
+    if (leftPressOwned_ && leftDown) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void CServerTree::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (!dragging_) {
+            OnRightClick(event->position().toPoint(), event->globalPosition().toPoint());
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        if (dragging_) {
+            leftPressOwned_ = false;
+            OnDrop(event->globalPosition().toPoint());
+            event->accept();
+            return;
+        }
+        if (pressPending_) {
+            // a click after all: the view's own press and release select the item
+            pressPending_ = false;
+            leftPressOwned_ = false;
+            QMouseEvent press(QEvent::MouseButtonPress, pressPoint_, pressCursor_, Qt::LeftButton,
+                              Qt::LeftButton, pressModifiers_);
+            QTreeView::mousePressEvent(&press);
+            QTreeView::mouseReleaseEvent(event);
+            return;
+        }
+        if (leftPressOwned_) {
+            leftPressOwned_ = false; // the press became a drag that did not start
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void CServerTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    bool properties = false;
+    if (event->button() == Qt::LeftButton && host_ != nullptr && !dragging_) {
+        const QModelIndex selected = SelectedItem();
+        properties = selected.isValid() && QueueTreeModel::KindOf(selected) == kKindServer &&
+                     HitTest(event->position().toPoint()).OnItem();
+    }
+    QTreeView::mouseDoubleClickEvent(event); // a job opens or closes, as the tree's own
+    if (properties) {
+        host_->RunCommand(ids::kProperties);
+    }
+}
+
+void CServerTree::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu opens from the right button's release, on an item only; this event must not
+    // travel up to the main window, which would offer its bars' menu instead.
+    event->accept();
+}
+
+// --- the drag ---------------------------------------------------------------------------
+
+void CServerTree::OnBeginDrag(const QPoint& cursor) {
+    if (host_ == nullptr || model_ == nullptr || host_->ReadOnly() != 0) {
+        return;
+    }
+    treeRect_ = QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
+    // The item that was pressed: the cursor has moved by the drag distance since, perhaps
+    // onto the next row.
+    if (!pressItem_.isValid() || dragging_) {
+        return;
+    }
+    draggedItem_ = pressItem_;
+    SelectItem(draggedItem_);
+    if (!host_->SessionExists() || !draggedItem_.isValid() ||
+        QueueTreeModel::KindOf(draggedItem_) != kKindJob) {
+        draggedItem_ = QPersistentModelIndex();
+        return; // only jobs move; the root and the servers were only selected
+    }
+    imageInside_ = true;
+    dragging_ = true;
+    host_->SetActionInProgress(true);
+
+    const TreeItemParts parts = ItemParts(draggedItem_);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = parts.item;
+    itemPicture_ = delegate_->Picture(option, draggedItem_);
+    hotSpot_ = viewport()->mapToGlobal(parts.item.topLeft());
+    dragOffset_ = cursor - hotSpot_;
+    lastCursor_ = cursor;
+
+    HideCursor();
+    picture_->Begin(DragPicture::Kind::Item, itemPicture_, cursor - dragOffset_);
+    viewport()->grabMouse();
+}
+
+void CServerTree::OnDragMove(const QPoint& cursor) {
+    lastCursor_ = cursor;
+    const QPoint q = cursor - dragOffset_;
+    if (treeRect_.contains(q)) {
+        scrollUp_ = false;
+        scrollDown_ = false;
+        if (!imageInside_) {
+            picture_->Begin(DragPicture::Kind::Item, itemPicture_, q);
+            imageInside_ = true;
+        } else {
+            picture_->Move(q);
+        }
+        const TreeHit hit = HitTest(viewport()->mapFromGlobal(q));
+        if (hit.item.isValid() && hit.zone != TreeHitZone::RightOfText) {
+            const int kind = QueueTreeModel::KindOf(hit.item);
+            const bool target = kind == kKindJob || (kind == kKindRoot && !host_->DropBefore());
+            SetDropHighlight(target ? hit.item : QModelIndex());
+        }
+        return;
+    }
+
+    if (imageInside_) {
+        picture_->Begin(DragPicture::Kind::Forbidden, ForbiddenImage(), q);
+        imageInside_ = false;
+    } else {
+        picture_->Move(q);
+    }
+    // Held above or below the tree, the picture asks the timer to scroll; never above while
+    // the root is at the top, where there is nothing to scroll to.
+    const bool besideTree = q.x() >= treeRect_.left() && q.x() <= treeRect_.right();
+    if (besideTree && q.y() < treeRect_.top()) {
+        const int first = QueueTreeModel::KindOf(FirstVisibleItem());
+        if (first == kKindRoot) {
+            scrollUp_ = false;
+            scrollDown_ = false;
+            return;
+        }
+        scrollUp_ = first == kKindJob || first == kKindServer;
+        if (scrollUp_) {
+            scrollDown_ = false;
+        }
+    } else {
+        scrollUp_ = false;
+    }
+    if (besideTree && q.y() > treeRect_.bottom()) {
+        scrollUp_ = false;
+        scrollDown_ = true;
+    } else {
+        scrollDown_ = false;
+    }
+}
+
+void CServerTree::OnTimer(int id) {
+    if (id != ids::kDragScrollTimer || !dragging_) {
+        return;
+    }
+    if (scrollUp_) {
+        const QModelIndex above = indexAbove(FirstVisibleItem());
+        if (above.isValid()) {
+            ScrollStep(above);
+        }
+    }
+    if (scrollDown_) {
+        const QModelIndex first = FirstVisibleItem();
+        const int rowHeight = first.isValid() ? std::max(1, this->rowHeight(first)) : 1;
+        const int fullyVisible = viewport()->height() / rowHeight;
+        QModelIndex below = first;
+        for (int i = 0; i < fullyVisible && below.isValid(); ++i) {
+            below = indexBelow(below);
+        }
+        if (below.isValid()) {
+            ScrollStep(below);
+        } else {
+            scrollDown_ = false;
+        }
+    }
+}
+
+void CServerTree::ScrollStep(const QModelIndex& item) {
+    picture_->End();
+    scrollTo(item, QAbstractItemView::EnsureVisible);
+    viewport()->repaint();
+    // the picture is outside the tree while it scrolls, so the sign is the right one
+    picture_->Begin(DragPicture::Kind::Forbidden, ForbiddenImage(), lastCursor_ - dragOffset_);
+    imageInside_ = false;
+}
+
+void CServerTree::OnDrop(const QPoint& cursor) {
+    if (!dragging_) {
+        return;
+    }
+    if (cursor != lastCursor_) {
+        OnDragMove(cursor); // the picture and the highlight of where the button came up
+    }
+    picture_->End();
+    if (!imageInside_ || !draggedItem_.isValid()) {
+        EndDrag(); // released outside the tree
+        return;
+    }
+
+    // The job goes after row `after`; -1 is the first place.
+    const QPersistentModelIndex target = dropTarget_;
+    int after = -1;
+    if (QueueTreeModel::KindOf(target) == kKindJob) {
+        after = host_->DropBefore() ? target.row() - 1 : target.row();
+    }
+    const TreeHit hit = HitTest(viewport()->mapFromGlobal(cursor - dragOffset_));
+    if (hit.zone == TreeHitZone::BelowItems) {
+        after = items_->JobCount() - 1;
+    } else if (!target.isValid() || target == draggedItem_) {
+        EndDrag(); // nowhere to go, or onto itself: the order stands
+        return;
+    }
+
+    const int from = draggedItem_.row();
+    const int to = after < from ? after + 1 : after;
+    const TreeItemHandle oldHandle = items_->HandleOf(draggedItem_);
+    const TreeItemHandle newHandle = items_->MoveJob(from, to);
+    SetDropHighlight(QModelIndex());
+    // The model learns the job's new handle before the selection below, whose query may
+    // lose the connection and empty the model.
+    if (const int job = model_->FindJobByTreeItem(oldHandle); job >= 0) {
+        model_->SetJobTreeItem(job, newHandle);
+    }
+    SelectAsNewItem(items_->JobIndex(to));
+    if (!host_->SessionExists()) {
+        EndDrag();
+        return;
+    }
+
+    std::vector<int32_t>& order = model_->JobOrder();
+    order.clear();
+    for (int row = 0; row < items_->JobCount(); ++row) {
+        const int job = model_->FindJobByName(items_->JobItem(row).name);
+        if (job >= 0) {
+            order.push_back(model_->Job(job).record.jobId);
+        }
+    }
+    if (host_->SendJobOrder() == 1) {
+        host_->Refresh();
+    }
+    EndDrag();
+}
+
+void CServerTree::EndDrag() {
+    if (!dragging_) {
+        return;
+    }
+    picture_->End();
+    SetDropHighlight(QModelIndex());
+    dragging_ = false;
+    imageInside_ = false;
+    scrollUp_ = false;
+    scrollDown_ = false;
+    draggedItem_ = QPersistentModelIndex();
+    itemPicture_ = QPixmap();
+    host_->SetActionInProgress(false);
+    ShowCursor();
+    if (QWidget::mouseGrabber() == viewport()) {
+        viewport()->releaseMouse();
+    }
+}
+
+void CServerTree::SetDropHighlight(const QModelIndex& index) {
+    if (dropTarget_ == index) {
+        return;
+    }
+    if (dropTarget_.isValid()) {
+        update(dropTarget_);
+    }
+    dropTarget_ = index;
+    if (index.isValid()) {
+        update(index);
+    }
+}
+
+void CServerTree::SelectAsNewItem(const QModelIndex& index) {
+    const bool same = SelectedItem() == index;
+    SelectItem(index);
+    if (same && host_ != nullptr) {
+        host_->TreeSelectionChanged(index);
+    }
+}
+
+void CServerTree::HideCursor() {
+    if (!cursorHidden_) {
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+        cursorHidden_ = true;
+    }
+}
+
+void CServerTree::ShowCursor() {
+    if (cursorHidden_) {
+        QApplication::restoreOverrideCursor();
+        cursorHidden_ = false;
+    }
+}
+
+// --- a drag ends as a cancelled one when the tree loses the mouse or the keyboard --------
+
+bool CServerTree::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        EndDrag();
+    }
+    return QTreeView::event(event);
+}
+
+void CServerTree::focusOutEvent(QFocusEvent* event) {
+    EndDrag();
+    QTreeView::focusOutEvent(event);
 }
 
 void CServerTree::keyPressEvent(QKeyEvent* event) {
+    if (dragging_ && event->key() == Qt::Key_Escape) {
+        EndDrag();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete) {
-        if (onDeleteKey) {
-            onDeleteKey();
+        if (host_ != nullptr) {
+            host_->RunCommand(ids::kDelete);
         }
         event->accept();
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+// --- the pop-up menu and its commands ---------------------------------------------------
+
+void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
+    if (host_ == nullptr) {
+        return;
+    }
+    const TreeHit hit = HitTest(point);
+    if (!hit.OnItem()) {
+        return;
+    }
+    // Just past the end of the text, at the cursor's height; when the text runs out of view,
+    // at the cursor and a little lower so the menu does not cover the item.
+    const int textEnd = ItemParts(hit.item).label.right() + 1;
+    QPoint at = cursor;
+    if (textEnd < viewport()->width()) {
+        at.rx() += textEnd - point.x() + 1;
+    } else {
+        at.ry() += 10;
+    }
+
+    const QPersistentModelIndex item = hit.item;
+    SelectItem(item);
+    if (!host_->SessionExists() || !item.isValid()) {
+        return;
+    }
+    host_->UpdateCommandUI();
+    for (QAction* action : contextMenu_->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const int id = action->data().toInt();
+        action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll ||
+                           host_->CommandEnabled(id));
+    }
+    if (QAction* chosen = menuRunner_(*contextMenu_, at); chosen != nullptr) {
+        OnCommand(chosen->data().toInt());
+    }
+}
+
+void CServerTree::OnCommand(int id) {
+    // The menu's own event loop may have rebuilt the tree: the selection of this moment is
+    // what the command is for.
+    const QModelIndex selected = SelectedItem();
+    if (host_ == nullptr || !selected.isValid()) {
+        return;
+    }
+    const int kind = QueueTreeModel::KindOf(selected);
+    switch (id) {
+    case ids::kConnect:
+    case ids::kDelete:
+    case ids::kDeactivate:
+    case ids::kExpandAll:
+    case ids::kCollapseAll:
+        host_->RunCommand(id);
+        break;
+    case ids::kProperties:
+        if (kind == kKindServer) {
+            host_->RunCommand(id);
+        }
+        break;
+    case ids::kReport:
+        if (kind != kKindRoot) {
+            host_->RunCommand(id);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CServerTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    if (!dropTarget_.isValid() || dropTarget_ == index || !selectionModel()->isSelected(index)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem plain = option;
+    plain.palette.setColor(QPalette::Highlight, option.palette.color(QPalette::Base));
+    plain.palette.setColor(QPalette::HighlightedText, option.palette.color(QPalette::Text));
+    QTreeView::drawRow(painter, plain, index);
 }
 
 void CServerTree::drawBranches(QPainter* painter, const QRect& rect,

@@ -1,18 +1,31 @@
 #pragma once
 // CServerTree: the queue tree, the left pane of the main window. A view over QueueTreeModel
-// that builds its items from the queue model, keeps its view state across a reload, and tells
-// the main window what its selection stands for.
+// that builds its items from the queue model, keeps its view state across a reload, tells
+// the main window what its selection stands for, reorders jobs by drag and drop and offers
+// the window's commands on a pop-up menu.
+//
+// The mouse is handled here as the tree control of the program's first platform handles it:
+// a left press on an item waits to see whether it becomes a drag, and only a click selects;
+// the right button opens the menu on release. Qt's own drag (QDrag) is not used: it cannot
+// give the drag's pictures and hit rules, and it returns at once on the offscreen platform.
 
 #include "control/queue_selection.h"
 #include "net/queue_model.h"
 #include "platform/window_timers.h"
 #include "queue_tree_model.h"
+#include "tree_item_delegate.h"
 
+#include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QTreeView>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+class DragPicture;
+class QMenu;
+class TreeHost;
 
 // What a Refresh keeps of the tree: the expanded jobs, and the selected item by its text and
 // its parent's text.
@@ -23,9 +36,35 @@ struct TreeViewState {
     std::vector<std::string> expanded; // job names
 };
 
+// Where a point lies relative to the items. Inside the viewport a row's zones run from the
+// left: indent, expand button (a job with servers), icon, label, right of the text.
+enum class TreeHitZone {
+    BelowItems, // inside the viewport, below the last item
+    Indent,
+    Button,
+    Icon,
+    Label,
+    RightOfText,
+    Above,
+    Below,
+    ToLeft,
+    ToRight,
+};
+
+struct TreeHit {
+    QModelIndex item; // the row's item; invalid outside the viewport and below the items
+    TreeHitZone zone = TreeHitZone::BelowItems;
+    bool OnItem() const { return zone == TreeHitZone::Icon || zone == TreeHitZone::Label; }
+};
+
 class CServerTree : public QTreeView {
   public:
     explicit CServerTree(QWidget* parent = nullptr);
+    ~CServerTree() override;
+
+    // The model the drag rewrites and the window the tree reports to. Until then the tree
+    // only shows what Rebuild put in it: no drag, no menu, no commands.
+    void Attach(QueueModel& model, TreeHost& host);
 
     QueueTreeModel* Items() { return items_; }
     const QueueTreeModel* Items() const { return items_; }
@@ -57,20 +96,93 @@ class CServerTree : public QTreeView {
     void OnInitialUpdate(const std::function<void()>& postFocusCommand);
     WindowTimers& Timers() { return timers_; }
 
-    // Set by the main window.
-    std::function<void(const QModelIndex&)> onSelectionChanged;
-    std::function<void()> onDeleteKey;
+    // --- hit-testing, in viewport coordinates ---
+    TreeHit HitTest(const QPoint& point) const;
+    TreeItemParts ItemParts(const QModelIndex& index) const;
+
+    // --- the drag ---
+    bool Dragging() const { return dragging_; }
+    // The item drawn as the drop target, or an invalid index.
+    QModelIndex DropHighlight() const { return dropTarget_; }
+    const DragPicture* Picture() const { return picture_; }
+
+    // --- the pop-up menu ---
+    // Built once with the tree; its actions carry their command ids as data.
+    QMenu* ContextMenu() const { return contextMenu_; }
+    // Shows the menu with its top-left corner at a screen position and answers the chosen
+    // entry, or nullptr when it was dismissed. QMenu::exec unless replaced (tests read the
+    // entries and choose one without a nested event loop).
+    using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& screenPos)>;
+    void SetMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
+    // A command of the pop-up menu, for the selected item.
+    void OnCommand(int id);
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // While a drop target is highlighted, it is the one highlighted item: the selected item
+    // (the dragged job) is drawn plain.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     // Connecting lines and plus/minus buttons: the farm's structure reads at a glance, in
     // every style (most Qt styles draw arrows without lines).
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
 
   private:
+    void BuildContextMenu();
     void OnTimer(int id);
+    void OnBeginDrag(const QPoint& cursor);
+    void OnDragMove(const QPoint& cursor);
+    void OnDrop(const QPoint& cursor);
+    // Ends a drag, dropped or cancelled: no highlight, the window's flag cleared, the cursor
+    // shown again, the mouse released. Nothing when no drag is under way.
+    void EndDrag();
+    void ScrollStep(const QModelIndex& item);
+    void OnRightClick(const QPoint& point, const QPoint& cursor);
+    void SetDropHighlight(const QModelIndex& index);
+    // Selects `index` and reports it even when it was the selected item already.
+    void SelectAsNewItem(const QModelIndex& index);
+    QModelIndex FirstVisibleItem() const;
+    void HideCursor();
+    void ShowCursor();
 
     QueueTreeModel* items_;
+    QueueModel* model_ = nullptr;
+    TreeHost* host_ = nullptr;
     WindowTimers timers_;
+
+    QMenu* contextMenu_ = nullptr;
+    MenuRunner menuRunner_;
+
+    // --- the drag ---
+    DragPicture* picture_;
+    QPixmap itemPicture_; // the dragged item's picture
+    bool dragging_ = false;
+    bool imageInside_ = false; // the item's picture shows (true) or the no-entry sign
+    bool scrollUp_ = false;
+    bool scrollDown_ = false;
+    QPoint hotSpot_;    // screen position of the dragged item's top-left corner at the start
+    QPoint dragOffset_; // the cursor minus hotSpot_; the picture is drawn at cursor - offset
+    QRect treeRect_;    // the viewport in screen coordinates, at the start
+    QPersistentModelIndex draggedItem_;
+    QPersistentModelIndex dropTarget_;
+    QPoint lastCursor_; // screen position of the last mouse event of the drag
+    bool cursorHidden_ = false;
+    TreeItemDelegate* delegate_;
+
+    // A left press on an item that is neither a click nor a drag yet.
+    bool pressPending_ = false;
+    // The left button went down on an item: its moves and release are the tree's own.
+    bool leftPressOwned_ = false;
+    QPoint pressPoint_;
+    QPoint pressCursor_;
+    Qt::KeyboardModifiers pressModifiers_;
+    QPersistentModelIndex pressItem_;
 };

@@ -1,0 +1,666 @@
+// The queue tree on its own, driven with the mouse and keys: reordering jobs by dragging, the
+// pop-up menu and the double click, against a window that records what reached it.
+
+#include "res/icons.h"
+#include "res/resource_ids.h"
+#include "support/farm_bytes.h"
+#include "tree/drag_picture.h"
+#include "tree/server_tree.h"
+#include "tree/tree_host.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+class FakeHost : public TreeHost {
+  public:
+    int32_t ReadOnly() override { return readOnly; }
+    bool DropBefore() override { return dropBefore; }
+    void SetActionInProgress(bool on) override {
+        flag = on;
+        flagChanges.push_back(on);
+    }
+    bool SessionExists() override { return session; }
+    void TreeSelectionChanged(const QModelIndex& item) override {
+        selections.push_back(item.isValid() ? tree->Items()->RawText(item) : "(none)");
+        if (onSelection) {
+            onSelection();
+        }
+    }
+    int SendJobOrder() override {
+        sent.push_back(model->JobOrder());
+        return sendResult;
+    }
+    void Refresh() override { ++refreshes; }
+    void UpdateCommandUI() override { ++updates; }
+    bool CommandEnabled(int commandId) override { return enabled[commandId]; }
+    void RunCommand(int commandId) override { commands.push_back(commandId); }
+
+    CServerTree* tree = nullptr;
+    QueueModel* model = nullptr;
+    int32_t readOnly = 0;
+    bool dropBefore = false;
+    bool session = true;
+    bool flag = false;
+    std::vector<bool> flagChanges;
+    std::vector<std::string> selections;
+    std::function<void()> onSelection;
+    std::vector<std::vector<int32_t>> sent;
+    int sendResult = 1;
+    int refreshes = 0;
+    int updates = 0;
+    std::map<int, bool> enabled;
+    std::vector<int> commands;
+};
+
+// The offscreen platform cannot grab the mouse or shape a window, and says so each time; the
+// tree asks all the same, as it must on a real screen.
+QtMessageHandler previousHandler = nullptr;
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith("This plugin does not support")) {
+        return;
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, text);
+    }
+}
+
+const char* const kLongName =
+    "render-node-with-a-name-long-enough-to-run-past-the-right-edge.farm.example.com";
+
+class TreeUi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousHandler = qInstallMessageHandler(QuietPlatform);
+        Load({"Job_A", "Job_B", "Job_C", "Job_D"});
+    }
+    void TearDown() override {
+        QTest::mouseRelease(Viewport(), Qt::LeftButton); // never leave the test's button down
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        qInstallMessageHandler(previousHandler);
+    }
+
+    // A window holding the tree and an edit field, the tree filled with `jobs` (ids 101
+    // upwards), each listing three servers.
+    void Load(const std::vector<std::string>& jobs) {
+        window = std::make_unique<QWidget>();
+        window->resize(300, 260);
+        tree = new CServerTree(window.get());
+        tree->setGeometry(0, 0, 300, 220);
+        edit = new QLineEdit(window.get());
+        edit->setGeometry(0, 230, 300, 24);
+        model = std::make_unique<QueueModel>();
+        model->AppendServer(MakeServer("alpha", 1));
+        model->AppendServer(MakeServer("beta", 2));
+        model->AppendServer(MakeServer(kLongName, 3));
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const int job = model->AppendJob(MakeJob(jobs[j], 3, 101 + static_cast<int32_t>(j)));
+            const JobServerEntry listed[] = {
+                {1, kAssignedActive, 0, 0}, {2, kAssignedIdle, 0, 0}, {3, kAssignedIdle, 0, 0}};
+            model->AddLoadedEntries(job, listed);
+        }
+        host = FakeHost();
+        host.tree = tree;
+        host.model = model.get();
+        tree->Attach(*model, host);
+        tree->Rebuild(*model, [] { return 1; });
+        tree->SetMenuRunner([this](QMenu& menu, const QPoint& at) { return RunMenu(menu, at); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        tree->setFocus();
+        tree->SelectItem(Items()->RootIndex()); // as a connection leaves it
+        host.selections.clear();
+    }
+
+    QWidget* Viewport() const { return tree->viewport(); }
+    QueueTreeModel* Items() const { return tree->Items(); }
+    QModelIndex Job(const std::string& name) const {
+        for (int j = 0; j < Items()->JobCount(); ++j) {
+            if (Items()->JobItem(j).name == name) {
+                return Items()->JobIndex(j);
+            }
+        }
+        return QModelIndex();
+    }
+    QModelIndex Server(const std::string& job, int row) const {
+        return Items()->ServerIndex(Job(job).row(), row);
+    }
+    std::vector<std::string> Order() const {
+        std::vector<std::string> names;
+        for (int j = 0; j < Items()->JobCount(); ++j) {
+            names.push_back(Items()->JobItem(j).name);
+        }
+        return names;
+    }
+    std::vector<int32_t> Ids(const std::vector<std::string>& names) const {
+        std::vector<int32_t> ids;
+        for (const auto& n : names) {
+            ids.push_back(model->Job(model->FindJobByName(n)).record.jobId);
+        }
+        return ids;
+    }
+    // Every row the view shows, top to bottom.
+    std::vector<std::string> VisibleRows() const {
+        std::vector<std::string> rows;
+        for (QModelIndex at = Items()->RootIndex(); at.isValid(); at = tree->indexBelow(at)) {
+            rows.push_back(Items()->RawText(at));
+        }
+        return rows;
+    }
+
+    QPoint OnLabel(const QModelIndex& item) const {
+        const TreeItemParts parts = tree->ItemParts(item);
+        return QPoint(parts.label.left() + 3, parts.label.center().y());
+    }
+    QPoint RightOfText(const QModelIndex& item) const {
+        const TreeItemParts parts = tree->ItemParts(item);
+        return QPoint(parts.label.right() + 6, parts.label.center().y());
+    }
+    QPoint BelowItems() const {
+        QModelIndex last = Items()->RootIndex();
+        for (QModelIndex at = last; at.isValid(); at = tree->indexBelow(at)) {
+            last = at;
+        }
+        return QPoint(tree->ItemParts(Job("Job_A")).item.left(),
+                      tree->visualRect(last).bottom() + 12);
+    }
+    // Where the picture's corner goes to point at an item: on its icon, as the picture of a
+    // job sits over the job's own icon.
+    QPoint AtItem(const QModelIndex& item) const {
+        return tree->ItemParts(item).item.topLeft() + QPoint(2, 2);
+    }
+
+    // Presses on the job's label and moves past the drag distance; the picture's corner then
+    // follows the cursor at `offset`.
+    void BeginDrag(const QModelIndex& item) {
+        const QPoint press = OnLabel(item);
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, press);
+        const QPoint moved = press + QPoint(QApplication::startDragDistance() + 1, 0);
+        offset = moved - tree->ItemParts(item).item.topLeft();
+        QTest::mouseMove(Viewport(), moved);
+    }
+    void MovePicture(const QPoint& corner) { QTest::mouseMove(Viewport(), corner + offset); }
+    void ReleasePicture(const QPoint& corner) {
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, corner + offset);
+    }
+    void Drag(const QModelIndex& item, const std::vector<QPoint>& corners) {
+        BeginDrag(item);
+        for (const QPoint& c : corners) {
+            MovePicture(c);
+        }
+        ReleasePicture(corners.back());
+    }
+
+    void ExpectNoDragLeft() const {
+        EXPECT_FALSE(tree->Dragging());
+        EXPECT_FALSE(host.flag);
+        EXPECT_FALSE(tree->DropHighlight().isValid());
+        EXPECT_EQ(tree->Picture()->Showing(), DragPicture::Kind::None);
+        EXPECT_FALSE(tree->Picture()->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+
+    // --- the pop-up menu, read and answered without its event loop ---
+    struct Entry {
+        std::string text; // "-" for a separator
+        bool enabled;
+    };
+    QAction* RunMenu(QMenu& menu, const QPoint& at) {
+        ++menusShown;
+        menuAt = at;
+        updatesBeforeMenu = host.updates;
+        entries.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            entries.push_back({a->isSeparator() ? "-" : a->text().toStdString(), a->isEnabled()});
+            if (!a->isSeparator() && a->data().toInt() == choose) {
+                chosen = a;
+            }
+        }
+        return chosen;
+    }
+    void RightClick(const QPoint& point) {
+        QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, point);
+        QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, point);
+    }
+    void DoubleClick(const QPoint& point) {
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+
+    std::unique_ptr<QWidget> window;
+    CServerTree* tree = nullptr;
+    QLineEdit* edit = nullptr;
+    std::unique_ptr<QueueModel> model;
+    FakeHost host;
+    QPoint offset;
+
+    int choose = 0; // the command the menu answers; 0 dismisses it
+    int menusShown = 0;
+    QPoint menuAt;
+    int updatesBeforeMenu = -1;
+    std::vector<Entry> entries;
+};
+
+// --- dropping -----------------------------------------------------------------------------
+
+TEST_F(TreeUi, WhereADroppedJobLands) {
+    // Each way goes through picture positions (the last is the release): a job's name, the
+    // root, below the last item, right of a job's text, a server of a job.
+    struct Case {
+        bool before;
+        std::string dragged;
+        std::vector<std::string> way;
+        std::vector<std::string> order; // empty: unchanged, nothing sent
+    } cases[] = {
+        {false, "Job_A", {"Job_C"}, {"Job_B", "Job_C", "Job_A", "Job_D"}},
+        {false, "Job_C", {"root"}, {"Job_C", "Job_A", "Job_B", "Job_D"}},
+        {false, "Job_B", {"Job_A"}, {"Job_A", "Job_B", "Job_C", "Job_D"}}, // the same order
+        {false, "Job_A", {"below"}, {"Job_B", "Job_C", "Job_D", "Job_A"}},
+        {false, "Job_D", {"below"}, {"Job_A", "Job_B", "Job_C", "Job_D"}},
+        {false, "Job_B", {"Job_B"}, {}},
+        {false, "Job_A", {"Job_B", "server Job_C"}, {}},
+        {false, "Job_A", {"Job_B", "right Job_C"}, {"Job_B", "Job_A", "Job_C", "Job_D"}},
+        {false, "Job_A", {"Job_C", "below"}, {"Job_B", "Job_C", "Job_D", "Job_A"}},
+        {true, "Job_A", {"Job_C"}, {"Job_B", "Job_A", "Job_C", "Job_D"}},
+        {true, "Job_C", {"Job_A"}, {"Job_C", "Job_A", "Job_B", "Job_D"}},
+        {true, "Job_C", {"Job_D"}, {"Job_A", "Job_B", "Job_C", "Job_D"}}, // the same order
+        {true, "Job_C", {"root"}, {}},
+        {true, "Job_A", {"Job_B", "root"}, {}},
+        {true, "Job_A", {"below"}, {"Job_B", "Job_C", "Job_D", "Job_A"}},
+        {true, "Job_D", {"Job_D"}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.before ? "BEFORE " : "AFTER ") + c.dragged;
+        Load({"Job_A", "Job_B", "Job_C", "Job_D"});
+        host.dropBefore = c.before;
+        tree->expand(Job("Job_C"));
+        std::vector<QPoint> corners;
+        for (const std::string& w : c.way) {
+            corners.push_back(w == "root"                  ? AtItem(Items()->RootIndex())
+                              : w == "below"               ? BelowItems()
+                              : w.rfind("right ", 0) == 0  ? RightOfText(Job(w.substr(6)))
+                              : w.rfind("server ", 0) == 0 ? AtItem(Server(w.substr(7), 1))
+                                                           : AtItem(Job(w)));
+        }
+        BeginDrag(Job(c.dragged));
+        ASSERT_TRUE(tree->Dragging()) << label;
+        EXPECT_TRUE(host.flag) << label;
+        for (const QPoint& p : corners) {
+            MovePicture(p);
+        }
+        ReleasePicture(corners.back());
+
+        const std::vector<std::string> unchanged = {"Job_A", "Job_B", "Job_C", "Job_D"};
+        if (c.order.empty()) {
+            EXPECT_EQ(Order(), unchanged) << label;
+            EXPECT_TRUE(host.sent.empty()) << label;
+            EXPECT_EQ(host.refreshes, 0) << label;
+        } else {
+            EXPECT_EQ(Order(), c.order) << label;
+            ASSERT_EQ(host.sent.size(), 1u) << label;
+            EXPECT_EQ(host.sent[0], Ids(c.order)) << label;
+            EXPECT_EQ(host.refreshes, 1) << label;
+            EXPECT_EQ(Items()->RawText(tree->SelectedItem()), c.dragged) << label;
+            EXPECT_EQ(host.selections.back(), c.dragged) << label;
+        }
+        EXPECT_EQ(host.flagChanges, (std::vector<bool>{true, false})) << label;
+        ExpectNoDragLeft();
+    }
+}
+
+TEST_F(TreeUi, AFailedSendKeepsTheNewOrderWithoutARefresh) {
+    host.sendResult = 0;
+    Drag(Job("Job_A"), {AtItem(Job("Job_C"))});
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Job_B", "Job_C", "Job_A", "Job_D"}));
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.refreshes, 0);
+    ExpectNoDragLeft();
+}
+
+TEST_F(TreeUi, AMovedJobKeepsItsServersAndEveryJobItsExpansion) {
+    tree->expand(Job("Job_A"));
+    tree->expand(Job("Job_B"));
+    const TreeItemHandle oldHandle = Items()->JobItem(0).handle;
+    const QPersistentModelIndex betaOfB = Server("Job_B", 1);
+    Drag(Job("Job_A"), {AtItem(Job("Job_C"))});
+    ASSERT_EQ(Order(), (std::vector<std::string>{"Job_B", "Job_C", "Job_A", "Job_D"}));
+    // the view's rows, not only the model's: Job_B's servers moved up with it
+    EXPECT_EQ(VisibleRows(),
+              (std::vector<std::string>{"Render Queue", "Job_B", "alpha", "beta", kLongName,
+                                        "Job_C", "Job_A", "alpha", "beta", kLongName, "Job_D"}));
+    // an index kept on a server of a job that moved up with the drop still names it
+    EXPECT_EQ(betaOfB, Server("Job_B", 1));
+    // the model's job knows its item by the new handle
+    const TreeItemHandle newHandle = Items()->JobItem(2).handle;
+    EXPECT_NE(newHandle, oldHandle);
+    EXPECT_EQ(model->FindJobByTreeItem(newHandle), model->FindJobByName("Job_A"));
+    EXPECT_EQ(model->FindJobByTreeItem(oldHandle), -1);
+}
+
+TEST_F(TreeUi, ThePictureFollowsTheCursorAndTheSignShowsOutside) {
+    BeginDrag(Job("Job_B"));
+    const DragPicture* picture = tree->Picture();
+    EXPECT_EQ(picture->Showing(), DragPicture::Kind::Item);
+    // at first exactly over the item, the cursor hidden
+    EXPECT_EQ(picture->pos(),
+              Viewport()->mapToGlobal(tree->ItemParts(Job("Job_B")).item.topLeft()));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+
+    MovePicture(AtItem(Job("Job_D")));
+    EXPECT_EQ(picture->pos(), Viewport()->mapToGlobal(AtItem(Job("Job_D"))));
+    EXPECT_EQ(tree->DropHighlight(), Job("Job_D"));
+
+    // outside the tree the no-entry sign; the highlight stays where it was
+    const QPoint outside(-60, 40);
+    MovePicture(outside);
+    EXPECT_EQ(picture->Showing(), DragPicture::Kind::Forbidden);
+    EXPECT_EQ(picture->size(), QSize(kForbiddenImageSize, kForbiddenImageSize));
+    EXPECT_EQ(picture->pos(), Viewport()->mapToGlobal(outside));
+    EXPECT_EQ(tree->DropHighlight(), Job("Job_D"));
+
+    MovePicture(AtItem(Job("Job_C")));
+    EXPECT_EQ(picture->Showing(), DragPicture::Kind::Item);
+    EXPECT_EQ(tree->DropHighlight(), Job("Job_C"));
+    // a server takes the highlight away; so does the root when jobs land before their target
+    tree->expand(Job("Job_A"));
+    MovePicture(AtItem(Server("Job_A", 0)));
+    EXPECT_FALSE(tree->DropHighlight().isValid());
+    MovePicture(AtItem(Items()->RootIndex()));
+    EXPECT_EQ(tree->DropHighlight(), Items()->RootIndex());
+    host.dropBefore = true;
+    MovePicture(AtItem(Job("Job_C")));
+    MovePicture(AtItem(Items()->RootIndex()));
+    EXPECT_FALSE(tree->DropHighlight().isValid());
+
+    QTest::keyClick(tree, Qt::Key_Escape);
+    ExpectNoDragLeft();
+}
+
+TEST(NoEntrySign, ARedSignOnTransparency) {
+    const QImage sign = ForbiddenImage().toImage();
+    ASSERT_EQ(sign.size(), QSize(kForbiddenImageSize, kForbiddenImageSize));
+    EXPECT_EQ(qAlpha(sign.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(sign.pixel(19, 19)), 0);
+    const QColor disc = sign.pixelColor(10, 3);
+    EXPECT_EQ(disc.alpha(), 255);
+    EXPECT_GT(disc.red(), 180);
+    EXPECT_LT(disc.green(), 60);
+    EXPECT_EQ(sign.pixelColor(10, 10), QColor(Qt::white)); // the bar across it
+}
+
+TEST_F(TreeUi, EveryWayADragIsCancelled) {
+    auto other = std::make_unique<QWidget>();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"released outside", [&] { ReleasePicture(QPoint(-60, 40)); }},
+        {"Escape", [&] { QTest::keyClick(tree, Qt::Key_Escape); }},
+        {"the focus went elsewhere", [&] { edit->setFocus(); }},
+        {"another window became active",
+         [&] {
+             other->show();
+             other->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+         }},
+    };
+    for (const auto& [name, cancel] : ways) {
+        Load({"Job_A", "Job_B", "Job_C", "Job_D"});
+        BeginDrag(Job("Job_B"));
+        MovePicture(AtItem(Job("Job_D")));
+        ASSERT_EQ(tree->DropHighlight(), Job("Job_D")) << name;
+        ASSERT_TRUE(host.flag) << name;
+        if (std::string(name) != "released outside") {
+            MovePicture(QPoint(-60, 40));
+            MovePicture(AtItem(Job("Job_D")));
+        }
+        cancel();
+        ExpectNoDragLeft();
+        // a release after the end is a release like any other
+        ReleasePicture(AtItem(Job("Job_D")));
+        EXPECT_TRUE(host.sent.empty()) << name;
+        EXPECT_EQ(host.refreshes, 0) << name;
+        EXPECT_EQ(Order(), (std::vector<std::string>{"Job_A", "Job_B", "Job_C", "Job_D"})) << name;
+        EXPECT_EQ(host.flagChanges, (std::vector<bool>{true, false})) << name;
+        other->hide();
+    }
+}
+
+TEST_F(TreeUi, TheRootAndServersAreSelectedButNotDragged) {
+    tree->expand(Job("Job_A"));
+    for (const QModelIndex& item : {Items()->RootIndex(), Server("Job_A", 1)}) {
+        const std::string text = Items()->RawText(item);
+        tree->SelectItem(Job("Job_D"));
+        host.selections.clear();
+        Drag(item, {AtItem(Job("Job_C"))});
+        EXPECT_EQ(tree->SelectedItem(), item) << text;
+        EXPECT_EQ(host.selections, std::vector<std::string>{text});
+        EXPECT_TRUE(host.flagChanges.empty()) << text;
+        EXPECT_TRUE(host.sent.empty()) << text;
+        ExpectNoDragLeft();
+    }
+}
+
+TEST_F(TreeUi, ReadOnlyADragSelectsNothingAndSendsNothing) {
+    host.readOnly = 1;
+    Drag(Job("Job_B"), {AtItem(Job("Job_D"))});
+    EXPECT_EQ(tree->SelectedItem(), Items()->RootIndex());
+    EXPECT_TRUE(host.selections.empty());
+    EXPECT_TRUE(host.flagChanges.empty());
+    EXPECT_TRUE(host.sent.empty());
+    ExpectNoDragLeft();
+    // a click, which waits for its release to select, still selects
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, OnLabel(Job("Job_C")));
+    EXPECT_EQ(tree->SelectedItem(), Job("Job_C"));
+}
+
+TEST_F(TreeUi, HeldAboveOrBelowTheTreeScrollsOneLinePerTick) {
+    std::vector<std::string> jobs;
+    for (int j = 0; j < 30; ++j) {
+        jobs.push_back("Job_" + std::to_string(100 + j));
+    }
+    Load(jobs);
+    QScrollBar* bar = tree->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 5);
+    tree->Timers().Fire(ids::kDragScrollTimer); // no drag: nothing to scroll
+    EXPECT_EQ(bar->value(), 0);
+
+    BeginDrag(Job("Job_100"));
+    const int x = tree->ItemParts(Job("Job_100")).item.left();
+    MovePicture(QPoint(x, -20)); // above, with the root at the top: no scrolling
+    for (int i = 0; i < 3; ++i) {
+        tree->Timers().Fire(ids::kDragScrollTimer);
+    }
+    EXPECT_EQ(bar->value(), 0);
+
+    MovePicture(QPoint(x, Viewport()->height() + 20));
+    for (int tick = 1; tick <= 3; ++tick) {
+        tree->Timers().Fire(ids::kDragScrollTimer);
+        EXPECT_EQ(bar->value(), tick);
+        EXPECT_EQ(tree->Picture()->Showing(), DragPicture::Kind::Forbidden);
+    }
+    for (int i = 0; i < 100; ++i) {
+        tree->Timers().Fire(ids::kDragScrollTimer);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(VisibleRows().back(), "Job_129");
+    EXPECT_TRUE(tree->visualRect(Job("Job_129")).bottom() < Viewport()->height());
+
+    MovePicture(QPoint(x, -20)); // above, with a job at the top
+    tree->Timers().Fire(ids::kDragScrollTimer);
+    EXPECT_EQ(bar->value(), bar->maximum() - 1);
+    // back inside, the requests are gone
+    MovePicture(QPoint(x, 40));
+    tree->Timers().Fire(ids::kDragScrollTimer);
+    EXPECT_EQ(bar->value(), bar->maximum() - 1);
+
+    ReleasePicture(QPoint(-60, 40));
+    ExpectNoDragLeft();
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(TreeUi, ASelectionThatLosesTheConnectionEndsTheDrag) {
+    bool armed = false;
+    host.onSelection = [&] {
+        if (armed) {
+            armed = false;
+            tree->DeleteAllItems();
+            model->ClearQueue();
+            host.session = false;
+        }
+    };
+    // at the start: the dragged job's selection fills the details pane
+    armed = true;
+    Drag(Job("Job_B"), {AtItem(Job("Job_D"))});
+    EXPECT_EQ(Items()->ItemCount(), 0);
+    EXPECT_TRUE(host.flagChanges.empty());
+    EXPECT_TRUE(host.sent.empty());
+    ExpectNoDragLeft();
+
+    // at the drop: the moved job's selection
+    auto onSelection = host.onSelection;
+    Load({"Job_A", "Job_B", "Job_C", "Job_D"});
+    host.onSelection = onSelection;
+    BeginDrag(Job("Job_B"));
+    MovePicture(AtItem(Job("Job_D")));
+    armed = true;
+    ReleasePicture(AtItem(Job("Job_D")));
+    EXPECT_EQ(Items()->ItemCount(), 0);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(host.refreshes, 0);
+    EXPECT_EQ(host.flagChanges, (std::vector<bool>{true, false}));
+    ExpectNoDragLeft();
+}
+
+// --- the pop-up menu ----------------------------------------------------------------------
+
+TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
+    host.enabled = {{ids::kConnect, false},    {ids::kDeactivate, true},  {ids::kDelete, true},
+                    {ids::kReport, true},      {ids::kProperties, false}, {ids::kExpandAll, false},
+                    {ids::kCollapseAll, false}};
+    const QPoint click = OnLabel(Job("Job_C"));
+    RightClick(click);
+    ASSERT_EQ(menusShown, 1);
+    EXPECT_EQ(tree->SelectedItem(), Job("Job_C"));
+    EXPECT_EQ(host.selections, (std::vector<std::string>{"Job_C"}));
+    EXPECT_EQ(updatesBeforeMenu, 1); // the enabling ran first
+    const std::vector<std::pair<std::string, bool>> expected = {{"Connect", false},
+                                                                {"-", true},
+                                                                {"Activate/Deactivate", true},
+                                                                {"Delete", true},
+                                                                {"Report...", true},
+                                                                {"-", true},
+                                                                {"Expand All", true},
+                                                                {"Collapse All", true},
+                                                                {"-", true},
+                                                                {"Properties...", false}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].text, expected[i].first) << i;
+        if (expected[i].first != "-") {
+            EXPECT_EQ(entries[i].enabled, expected[i].second) << expected[i].first;
+        }
+    }
+    // just past the end of the text, at the cursor's height
+    const int textEnd = tree->ItemParts(Job("Job_C")).label.right() + 1;
+    EXPECT_EQ(menuAt, Viewport()->mapToGlobal(QPoint(textEnd + 1, click.y())));
+
+    // a name that runs out of view: at the cursor, 10 pixels lower
+    tree->expand(Job("Job_A"));
+    const QPoint onLong = OnLabel(Server("Job_A", 2));
+    ASSERT_GT(tree->ItemParts(Server("Job_A", 2)).label.right(), Viewport()->width());
+    RightClick(onLong);
+    EXPECT_EQ(menuAt, Viewport()->mapToGlobal(onLong) + QPoint(0, 10));
+
+    // read-only, the menu still opens; the window's rules gray what it must
+    host.readOnly = 1;
+    RightClick(OnLabel(Job("Job_D")));
+    EXPECT_EQ(menusShown, 3);
+}
+
+TEST_F(TreeUi, ARightClickBesideTheItemsDoesNothing) {
+    for (const QPoint& p : {BelowItems(), RightOfText(Job("Job_B")),
+                            QPoint(tree->ItemParts(Job("Job_B")).item.left() - 9,
+                                   tree->ItemParts(Job("Job_B")).item.center().y())}) {
+        ASSERT_FALSE(tree->HitTest(p).OnItem());
+        RightClick(p);
+    }
+    EXPECT_EQ(menusShown, 0);
+    EXPECT_TRUE(host.selections.empty());
+    EXPECT_EQ(tree->SelectedItem(), Items()->RootIndex());
+}
+
+TEST_F(TreeUi, AChosenEntryRunsTheWindowsCommandWhereItApplies) {
+    struct Case {
+        std::string item; // "root", a job, or "server" (one under Job_A)
+        int command;      // 0 dismisses the menu
+        bool runs;
+    } cases[] = {
+        {"server", ids::kProperties, true},  {"Job_B", ids::kProperties, false},
+        {"Job_B", ids::kReport, true},       {"root", ids::kReport, false},
+        {"root", ids::kConnect, true},       {"Job_B", ids::kDelete, true},
+        {"Job_B", ids::kDeactivate, true},   {"root", ids::kExpandAll, true},
+        {"server", ids::kCollapseAll, true}, {"Job_B", 0, false},
+    };
+    tree->expand(Job("Job_A"));
+    for (const Case& c : cases) {
+        host.commands.clear();
+        choose = c.command;
+        const QModelIndex item = c.item == "root"     ? Items()->RootIndex()
+                                 : c.item == "server" ? Server("Job_A", 0)
+                                                      : Job(c.item);
+        RightClick(OnLabel(item));
+        EXPECT_EQ(host.commands, c.runs ? std::vector<int>{c.command} : std::vector<int>{})
+            << c.item << " " << c.command;
+    }
+}
+
+TEST_F(TreeUi, NoMenuWhenTheSelectionLostTheConnection) {
+    host.onSelection = [&] {
+        tree->DeleteAllItems();
+        model->ClearQueue();
+        host.session = false;
+    };
+    RightClick(OnLabel(Job("Job_B")));
+    EXPECT_EQ(menusShown, 0);
+    EXPECT_EQ(Items()->ItemCount(), 0);
+}
+
+// --- the double click and the Delete key --------------------------------------------------
+
+TEST_F(TreeUi, ADoubleClickOpensAServersPropertiesAndOnlyTurnsAJob) {
+    tree->expand(Job("Job_A"));
+    DoubleClick(OnLabel(Server("Job_A", 1)));
+    EXPECT_EQ(host.commands, std::vector<int>{ids::kProperties});
+
+    host.commands.clear();
+    DoubleClick(QPoint(tree->ItemParts(Server("Job_A", 1)).item.left() - 5,
+                       tree->ItemParts(Server("Job_A", 1)).item.center().y()));
+    EXPECT_EQ(tree->SelectedItem(), Server("Job_A", 1));
+    EXPECT_TRUE(host.commands.empty()); // beside the label
+
+    DoubleClick(OnLabel(Job("Job_B")));
+    EXPECT_TRUE(tree->isExpanded(Job("Job_B")));
+    DoubleClick(OnLabel(Job("Job_B")));
+    EXPECT_FALSE(tree->isExpanded(Job("Job_B")));
+    DoubleClick(OnLabel(Items()->RootIndex()));
+    EXPECT_TRUE(host.commands.empty());
+
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(host.commands, std::vector<int>{ids::kDelete});
+}
+
+} // namespace
