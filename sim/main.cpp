@@ -50,6 +50,8 @@ The first line on standard output is the port it listens on.
                      its own, and M lines more (at most 1,000,000; default 0) after each
                      GLOG of it; may be given once per job
   --describe FILE    write the farm as it starts to FILE, one line per server and job
+  --request-log FILE append every request handled to FILE, one line each: the client's
+                     number and the request's code (for tests)
   --help             this text
 )";
 
@@ -173,6 +175,8 @@ int main(int argc, char** argv) {
             longLogs.push_back(longLog);
         } else if (arg == "--local-status") {
             options.localStatus = value();
+        } else if (arg == "--request-log") {
+            options.requestLog = value();
         } else if (arg == "--describe") {
             describe = value();
         } else {

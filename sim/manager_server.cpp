@@ -476,6 +476,9 @@ ManagerInfo ManagerServer::ManagerStatus() const {
 bool ManagerServer::Handle(Client& client, std::span<const uint8_t> request) {
     const std::string code(reinterpret_cast<const char*>(request.data()), 4);
     const char* const c = code.c_str();
+    if (!options_.requestLog.empty()) {
+        std::ofstream(options_.requestLog, std::ios::app) << client.number << ' ' << code << '\n';
+    }
     auto control = [&](bool done) { Reply(client, c, Int32Bytes(done ? 1 : 0)); };
     auto logReply = [&](std::string_view log, int32_t held) {
         const size_t from = OffsetAfterLogReads(log, held < 0 ? 0 : held);

@@ -40,6 +40,9 @@ struct ServerOptions {
     // dropped.
     double unreadTimeout = 30.0;
     std::string localStatus; // directory of the local status file; empty = none
+    // Every request handled, one line each ("client code"), appended as it arrives: tests
+    // see what a client sent. Empty = none.
+    std::string requestLog;
     std::vector<Fault> faults;
 };
 

@@ -1,0 +1,173 @@
+// The queue actions as an operator reaches them, against the simulator, which writes down
+// every request it handles: deactivating from the Actions menu, deleting with its one delayed
+// refresh, reordering by dragging, and in a read-only session every path at once (menu,
+// tool bar, keys, pop-up menu, drag, double-click) with nothing sent and nothing asked.
+
+#include "app/manager_tool_bar.h"
+#include "res/resource_ids.h"
+#include "support/files.h"
+#include "support/frame_fixture.h"
+#include "support/sim_process.h"
+#include "tree/server_tree.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+class Operator : public FrameFixture {
+  protected:
+    void OpenDemo(std::vector<std::string> extra = {}) {
+        log = dir.path().toStdString() + "/requests.log";
+        std::vector<std::string> args{"--scenario", "demo", "--speed", "0", "--request-log", log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(sim->Running());
+        WriteIniFor(sim->Port());
+        Open();
+        ASSERT_TRUE(frame->Session().SessionExists());
+        frame->resize(1000, 700);
+        Pump();
+        prompter.asked.clear();
+        tree = frame->Tree();
+    }
+    // The codes the simulator handled since the last call.
+    std::vector<std::string> Requests() {
+        std::istringstream in(ReadWholeFile(log).substr(seen));
+        seen = ReadWholeFile(log).size();
+        std::vector<std::string> codes;
+        for (std::string client, code; in >> client >> code;) {
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    static bool Has(const std::vector<std::string>& codes, const std::string& code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+    QModelIndex Job(int row) { return tree->Items()->JobIndex(row); }
+    std::string JobName(int row) { return tree->Items()->JobItem(row).name; }
+    QPoint OnLabel(const QModelIndex& item) {
+        const TreeItemParts parts = tree->ItemParts(item);
+        return QPoint(parts.label.left() + 3, parts.label.center().y());
+    }
+    void DragJob(const QModelIndex& from, const QModelIndex& onto) {
+        QWidget* viewport = tree->viewport();
+        const QPoint press = OnLabel(from);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
+        const QPoint moved = press + QPoint(QApplication::startDragDistance() + 1, 0);
+        const QPoint offset = moved - tree->ItemParts(from).item.topLeft();
+        QTest::mouseMove(viewport, moved);
+        const QPoint target = tree->ItemParts(onto).item.topLeft() + QPoint(2, 2) + offset;
+        QTest::mouseMove(viewport, target);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, target);
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    std::string log;
+    size_t seen = 0;
+    CServerTree* tree = nullptr;
+};
+
+TEST_F(Operator, DeactivateDeleteAndReorderReachTheManager) {
+    OpenDemo();
+    const std::string first = JobName(0); // active in the demo farm
+    tree->SelectItem(Job(0));
+    Requests();
+
+    frame->Action(ids::kDeactivate)->trigger(); // the question's Yes is what Enter gives
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text, "Confirm Job Deactivation?");
+    std::vector<std::string> sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "UPST");
+    EXPECT_TRUE(Has(sent, "LJOB")); // the queue reloads
+    EXPECT_EQ(frame->Model().Job(frame->Model().FindJobByName(first)).record.state, kJobInactive);
+
+    tree->SelectItem(Job(0));
+    frame->Action(ids::kDelete)->trigger();
+    sent = Requests();
+    EXPECT_EQ(sent, (std::vector<std::string>{"DELE", "GPRG"})); // the next job's summary
+    EXPECT_EQ(frame->Model().FindJobByName(first), -1);
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 5000);
+    frame->Timers().Fire(ids::kAutoRefreshTimer); // five seconds later: one reload
+    sent = Requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "LJOB"), 1);
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
+
+    // the first job dropped on the third lands after it
+    const int jobs = tree->Items()->JobCount();
+    const std::string a = JobName(0), b = JobName(1), c = JobName(2), d = JobName(3);
+    DragJob(Job(0), Job(2));
+    sent = Requests();
+    EXPECT_TRUE(Has(sent, "CHGO"));
+    EXPECT_TRUE(Has(sent, "LJOB"));
+    ASSERT_EQ(tree->Items()->JobCount(), jobs);
+    EXPECT_EQ((std::vector<std::string>{JobName(0), JobName(1), JobName(2), JobName(3)}),
+              (std::vector<std::string>{b, c, a, d}));
+    EXPECT_FALSE(frame->ActionInProgress());
+
+    // a right click on the fourth job selects it and opens the pop-up beside it
+    int menus = 0;
+    tree->SetMenuRunner([&](QMenu&, const QPoint&) {
+        ++menus;
+        return static_cast<QAction*>(nullptr);
+    });
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, OnLabel(Job(3)));
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(tree->SelectedItem(), Job(3));
+}
+
+TEST_F(Operator, ReadOnlyEveryPathSendsAndAsksNothing) {
+    OpenDemo({"--read-only"});
+    ASSERT_NE(frame->Session().ReadOnly(), 0);
+    const QModelIndex job = Job(0);
+    tree->expand(job);
+    const QModelIndex server = tree->Items()->ServerIndex(0, 0);
+    int chosen = 0;
+    tree->SetMenuRunner([&](QMenu& menu, const QPoint&) {
+        for (QAction* a : menu.actions()) {
+            if (!a->isSeparator() && a->data().toInt() == chosen) {
+                return a;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    });
+
+    for (const QModelIndex& item : {job, server}) {
+        tree->SelectItem(item);
+        for (int id : {ids::kDeactivate, ids::kDelete, ids::kDeleteQueue, ids::kProperties}) {
+            frame->Action(id)->trigger(); // the menu and its accelerators' route
+        }
+        for (int slot : {CManagerToolBar::kActivateSlot, 6, 9}) {
+            frame->ToolBar()->SlotAction(slot)->trigger();
+        }
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+        for (int id : {ids::kDeactivate, ids::kDelete, ids::kProperties}) {
+            chosen = id; // a stale pop-up's choice reaches the handler directly
+            QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, OnLabel(item));
+        }
+        // and the handlers themselves refuse
+        frame->OnActivateDeactivate();
+        frame->OnDelete();
+        frame->OnDeleteEntireQueue();
+        frame->OnProperties();
+    }
+    DragJob(Job(0), Job(2));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, OnLabel(server));
+
+    for (const std::string& code : Requests()) {
+        for (const char* forbidden : {"DELE", "DSRV", "UPST", "UPSV", "CHGO", "SWKS", "GWKS"}) {
+            EXPECT_NE(code, forbidden);
+        }
+    }
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_FALSE(frame->ActionInProgress());
+}
+
+} // namespace
