@@ -273,9 +273,36 @@ QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
         return TreeImage(image);
     case kImageRole:
         return image;
+    case Qt::ToolTipRole:
+        return StateTip(index);
     default:
         return {};
     }
+}
+
+QString QueueTreeModel::StateTip(const QModelIndex& index) const {
+    const int kind = KindOf(index);
+    if (queue_ == nullptr || (kind != kKindJob && kind != kKindServer)) {
+        return {};
+    }
+    const int row = kind == kKindJob ? index.row() : JobRowOf(index);
+    const int job = queue_->FindJobByTreeItem(jobs_[static_cast<size_t>(row)].handle);
+    if (job < 0) {
+        return {};
+    }
+    const JobEntry& entry = queue_->Job(job);
+    if (kind == kKindServer && entry.record.state == kJobActive) {
+        const TreeItemHandle handle =
+            jobs_[static_cast<size_t>(row)].servers[static_cast<size_t>(index.row())].handle;
+        for (const JobServerEntry& e : entry.entries) {
+            if (e.treeItem == handle) {
+                const char* text = AssignmentStateText(e.state);
+                return QString::fromLatin1(*text != '\0' ? text : "Unknown");
+            }
+        }
+        return {};
+    }
+    return QString::fromLatin1(JobStateText(entry.record.state));
 }
 
 void QueueTreeModel::RemoveJob(int row) {
@@ -296,7 +323,8 @@ void QueueTreeModel::RemoveJob(int row) {
         } else if (kind == kKindJob && job > row) {
             after.push_back(createIndex(job - 1, 0, quintptr{1}));
         } else if (kind == kKindServer && job > row) {
-            after.push_back(createIndex(index.row(), 0, quintptr{2} + static_cast<quintptr>(job - 1)));
+            after.push_back(
+                createIndex(index.row(), 0, quintptr{2} + static_cast<quintptr>(job - 1)));
         } else {
             after.push_back(index);
         }

@@ -45,6 +45,9 @@ class QueueTreeModel : public QAbstractItemModel {
   public:
     explicit QueueTreeModel(QObject* parent = nullptr);
 
+    // The queue the items stand for, read for the tool tips that say what each icon means.
+    void SetQueue(const QueueModel* queue) { queue_ = queue; }
+
     // --- building ---
     void Clear();
     TreeItemHandle InsertRoot(const QString& text, int image);
@@ -90,6 +93,11 @@ class QueueTreeModel : public QAbstractItemModel {
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
+    // The state an item's icon shows, in words: a job's state; a server's assignment state
+    // within an active job, else its job's state.
+    QString StateTip(const QModelIndex& index) const;
+
+    const QueueModel* queue_ = nullptr;
     // internalId: 0 = the root; 1 = a job (its parent is the root); 2 + j = a server of job j
     bool hasRoot_ = false;
     QString rootText_;

@@ -58,6 +58,7 @@ CServerTree::~CServerTree() {
 void CServerTree::Attach(QueueModel& model, TreeHost& host) {
     model_ = &model;
     host_ = &host;
+    items_->SetQueue(&model);
 }
 
 void CServerTree::BuildContextMenu() {

@@ -392,6 +392,23 @@ TEST_F(TreeUi, ThePictureFollowsTheCursorAndTheSignShowsOutside) {
     ExpectNoDragLeft();
 }
 
+TEST_F(TreeUi, ToolTipsSayWhatTheIconsMean) {
+    model->SetJobState(model->FindJobByName("Job_A"), kJobActive);
+    model->SetJobState(model->FindJobByName("Job_B"), kJobInactive);
+    model->SetJobState(model->FindJobByName("Job_C"), kJobComplete);
+    auto tip = [&](const QModelIndex& i) {
+        return i.data(Qt::ToolTipRole).toString().toStdString();
+    };
+    EXPECT_EQ(tip(Job("Job_A")), "Active");
+    EXPECT_EQ(tip(Server("Job_A", 0)), "Assigned and active");
+    EXPECT_EQ(tip(Server("Job_A", 1)), "Assigned and idle for the moment");
+    EXPECT_EQ(tip(Job("Job_B")), "Inactive");
+    EXPECT_EQ(tip(Server("Job_B", 0)), "Inactive"); // not at work, whatever its assignment
+    EXPECT_EQ(tip(Job("Job_C")), "Complete");
+    EXPECT_EQ(tip(Server("Job_C", 2)), "Complete");
+    EXPECT_EQ(tip(Items()->RootIndex()), "");
+}
+
 TEST(NoEntrySign, ARedSignOnTransparency) {
     const QImage sign = ForbiddenImage().toImage();
     ASSERT_EQ(sign.size(), QSize(kForbiddenImageSize, kForbiddenImageSize));
