@@ -1,5 +1,5 @@
 # The two commands of the README, and a few helpers.
-.PHONY: all deps test run bench format clean
+.PHONY: all deps test run bench package format clean
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -30,6 +30,12 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_details
 	$(RELEASE_DIR)/bench/bench_logs
 	$(RELEASE_DIR)/bench/bench_e2e
+
+# A Debian package of the release build: build/release/ovra-queue-manager_*.deb
+package: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRA_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

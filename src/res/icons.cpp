@@ -104,21 +104,9 @@ QPixmap Draw(int index) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(5.5, 4.5, 9, 8));
         break;
-    case 11: {
-        // a cylinder: the manager's store
-        p.setPen(QPen(QColor(130, 100, 0), 1));
-        p.setBrush(QColor(240, 200, 40));
-        p.drawRect(QRectF(3, 4, 10, 8.5));
-        p.drawEllipse(QRectF(3, 10, 10, 4));
-        p.setPen(Qt::NoPen);
-        p.drawRect(QRectF(3.5, 4, 9, 8.5));
-        p.setPen(QPen(QColor(130, 100, 0), 1));
-        p.setBrush(QColor(255, 230, 110));
-        p.drawEllipse(QRectF(3, 2, 10, 4));
-        p.drawLine(QPointF(3, 4), QPointF(3, 12));
-        p.drawLine(QPointF(13, 4), QPointF(13, 12));
+    case 11:
+        PaintManagerPicture(p);
         break;
-    }
     default:
         break;
     }
@@ -176,6 +164,31 @@ QPixmap DrawTool(int index) {
 
 } // namespace
 
+void PaintManagerPicture(QPainter& p) {
+    // a cylinder: the manager's store
+    p.setPen(QPen(QColor(130, 100, 0), 1));
+    p.setBrush(QColor(240, 200, 40));
+    p.drawRect(QRectF(3, 4, 10, 8.5));
+    p.drawEllipse(QRectF(3, 10, 10, 4));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(3.5, 4, 9, 8.5));
+    p.setPen(QPen(QColor(130, 100, 0), 1));
+    p.setBrush(QColor(255, 230, 110));
+    p.drawEllipse(QRectF(3, 2, 10, 4));
+    p.drawLine(QPointF(3, 4), QPointF(3, 12));
+    p.drawLine(QPointF(13, 4), QPointF(13, 12));
+}
+
+QImage ApplicationIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 16.0, size / 16.0);
+    PaintManagerPicture(p);
+    return image;
+}
+
 QPixmap TreeImage(int index) {
     static std::array<QPixmap, kTreeImageCount> images;
     if (index < 0 || index >= kTreeImageCount) {
@@ -208,5 +221,10 @@ QPixmap ForbiddenImage() {
 QIcon ApplicationIcon() {
     QIcon icon;
     icon.addPixmap(TreeImage(11));
+    for (int size : kApplicationIconSizes) {
+        if (size > 16) {
+            icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+        }
+    }
     return icon;
 }

@@ -3,7 +3,10 @@
 // fixed order, the five tool-bar images, the no-entry sign of a drag and the application icon.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+
+class QPainter;
 
 inline constexpr int kTreeImageCount = 12;
 
@@ -24,4 +27,9 @@ QIcon ToolBarImage(int index);
 inline constexpr int kForbiddenImageSize = 20;
 QPixmap ForbiddenImage();
 
+// The application icon is the manager's picture (tree image 11), drawn at every size the
+// desktop asks for from the one drawing, which works in a 16-unit square.
+inline constexpr int kApplicationIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+void PaintManagerPicture(QPainter& p);
+QImage ApplicationIconImage(int size);
 QIcon ApplicationIcon();

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The Debian package: its files, dependencies read off the binaries, and an unpack into a root
+# of its own that holds what the install does.
+set -euo pipefail
+build="$1"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" > "$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+status=0
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+    echo "$depends" | grep -q "$lib" || { echo "no dependency on $lib"; status=1; }
+done
+dpkg-deb -x "$deb" "$out/root"
+for f in usr/bin/ovra-queue-manager usr/bin/ovra-queue-manager-desktop usr/bin/ovra-manager-sim \
+         usr/share/applications/ovra-queue-manager.desktop \
+         usr/share/icons/hicolor/48x48/apps/ovra-queue-manager.png; do
+    [ -e "$out/root/$f" ] || { echo "not in the package: /$f"; status=1; }
+done
+exit $status
