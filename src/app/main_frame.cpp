@@ -324,8 +324,19 @@ void CMainFrame::Dispatch(int id) {
         split_->Begin();
         break;
     case ids::kActivityMonitor:
-        // the monitor window arrives with its own change; the check mark stays as it was
-        Action(ids::kActivityMonitor)->setChecked(monitor_->On());
+        OnLocalServerActivityMonitor();
+        break;
+    case ids::kDeleteQueue:
+        OnDeleteEntireQueue();
+        break;
+    case ids::kProperties:
+        OnProperties();
+        break;
+    case ids::kPreferences:
+        OnPreferences();
+        break;
+    case ids::kReport:
+        OnReport();
         break;
     case ids::kAbout:
         OnAppAbout();

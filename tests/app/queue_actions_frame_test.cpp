@@ -4,6 +4,8 @@
 // tool bar, keys, pop-up menu, drag, double-click) with nothing sent and nothing asked.
 
 #include "app/manager_tool_bar.h"
+#include "monitor/activity_monitor_dlg.h"
+#include "monitor/activity_monitor_switch.h"
 #include "res/resource_ids.h"
 #include "support/files.h"
 #include "support/frame_fixture.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,46 @@ TEST_F(Operator, DeactivateDeleteAndReorderReachTheManager) {
     QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, OnLabel(Job(3)));
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(tree->SelectedItem(), Job(3));
+}
+
+// Every command of the menus reaches its handler: the dialogs open (each is closed as soon as
+// it is up), the question is asked, the monitor's window comes and goes.
+TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
+    OpenDemo();
+    tree->expand(Job(0));
+    std::vector<std::string> opened;
+    auto closeWhenUp = [&] {
+        QTimer::singleShot(200, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened.push_back(dialog->windowTitle().trimmed().toStdString());
+                dialog->close();
+            }
+        });
+    };
+    tree->SelectItem(tree->Items()->ServerIndex(0, 0));
+    Requests();
+    closeWhenUp();
+    frame->Action(ids::kProperties)->trigger();
+    EXPECT_TRUE(Has(Requests(), "GWKS"));
+    closeWhenUp();
+    frame->Action(ids::kPreferences)->trigger();
+    tree->SelectItem(Job(0));
+    closeWhenUp();
+    frame->Action(ids::kReport)->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string>{"Server Properties", "User Preferences",
+                                                "Report Generation"}));
+
+    prompter.answers = {PromptAnswer::No};
+    frame->Action(ids::kDeleteQueue)->trigger();
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].caption, "Queue Deletion Confirmation");
+
+    frame->Action(ids::kActivityMonitor)->trigger();
+    EXPECT_TRUE(frame->ActivityMonitor().On());
+    EXPECT_TRUE(frame->Action(ids::kActivityMonitor)->isChecked());
+    frame->Action(ids::kActivityMonitor)->trigger();
+    EXPECT_FALSE(frame->ActivityMonitor().On());
+    EXPECT_FALSE(frame->Action(ids::kActivityMonitor)->isChecked());
 }
 
 TEST_F(Operator, ReadOnlyEveryPathSendsAndAsksNothing) {
