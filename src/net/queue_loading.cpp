@@ -4,6 +4,7 @@
 #include "manager_session.h"
 #include "proto/requests.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr int32_t kMaxServers = 1'000'000;
 constexpr int32_t kMaxJobs = 1'000'000;
 constexpr int32_t kMaxEntriesPerJob = 1'000'000;
+constexpr int32_t kEntrySlice = 256;
 
 const char* const kLoadingManager = "Loading Manager:";
 const char* const kLoadingJobs = "Loading Jobs:";
@@ -79,13 +81,18 @@ int ManagerSession::LoadQueue(LoadProgress& progress) {
             return finish(false);
         }
         const int job = model_.AppendJob(record);
+        // The entries come in slices, each with the record time-out: a million 16-byte
+        // receives would cost more than the bytes, and memory follows what arrives.
         received.clear();
-        for (int32_t e = 0; e < entries; ++e) {
-            JobServerEntry entry;
-            if (!Receive(&entry, sizeof entry, kRecordTimeout)) {
+        for (int32_t e = 0; e < entries;) {
+            const int32_t n = std::min(kEntrySlice, entries - e);
+            const size_t at = received.size();
+            received.resize(at + static_cast<size_t>(n));
+            if (!Receive(received.data() + at, n * static_cast<int>(sizeof(JobServerEntry)),
+                         kRecordTimeout)) {
                 return finish(false);
             }
-            received.push_back(entry);
+            e += n;
         }
         model_.AddLoadedEntries(job, received);
     }
