@@ -189,9 +189,8 @@ TreeItemHandle QueueTreeModel::HandleOf(const QModelIndex& index) const {
     case kKindJob:
         return jobs_[static_cast<size_t>(index.row())].handle;
     case kKindServer:
-        return jobs_[static_cast<size_t>(JobRowOf(index))]
-            .servers[static_cast<size_t>(index.row())]
-            .handle;
+        return jobs_[static_cast<size_t>(JobRowOf(index))].ServerHandle(
+            static_cast<size_t>(index.row()));
     default:
         return 0;
     }
@@ -293,7 +292,7 @@ QString QueueTreeModel::StateTip(const QModelIndex& index) const {
     const JobEntry& entry = queue_->Job(job);
     if (kind == kKindServer && entry.record.state == kJobActive) {
         const TreeItemHandle handle =
-            jobs_[static_cast<size_t>(row)].servers[static_cast<size_t>(index.row())].handle;
+            jobs_[static_cast<size_t>(row)].ServerHandle(static_cast<size_t>(index.row()));
         for (const JobServerEntry& e : entry.entries) {
             if (e.treeItem == handle) {
                 const char* text = AssignmentStateText(e.state);
@@ -348,7 +347,7 @@ void QueueTreeModel::SetServerImage(int job, int row, uint8_t image) {
         static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
         return;
     }
-    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].image = image;
+    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].image = image & 0xFFu;
     const QModelIndex at = ServerIndex(job, row);
     emit dataChanged(at, at);
 }
@@ -375,7 +374,7 @@ void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job) {
         items.SetJobImage(row, JobImage(model, job));
         for (size_t s = 0; s < item.servers.size(); ++s) {
             for (const JobServerEntry& e : entry.entries) {
-                if (e.treeItem == item.servers[s].handle) {
+                if (e.treeItem == item.ServerHandle(s)) {
                     items.SetServerImage(row, static_cast<int>(s),
                                          ServerImage(entry.record.state, e.state));
                     break;

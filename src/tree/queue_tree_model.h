@@ -19,18 +19,25 @@
 #include <string_view>
 #include <vector>
 
+// A server row: four bytes, since a big farm has a million of them. Its handle is its job's
+// first server handle plus its row: the handles of a job's servers are given out in a row.
 struct TreeServerItem {
-    int32_t name;  // index into the tree's server names
-    uint8_t image; // tree image index
-    TreeItemHandle handle;
+    uint32_t name : 24; // index into the tree's server names (a table holds at most 1,000,000)
+    uint32_t image : 8; // tree image index
 };
+static_assert(sizeof(TreeServerItem) == 4);
 
 struct TreeJobItem {
     std::string name; // the job's name as the manager sent it
     QString text;     // as shown
     uint8_t image = 0;
     TreeItemHandle handle = 0;
+    TreeItemHandle firstServerHandle = 0;
     std::vector<TreeServerItem> servers;
+
+    TreeItemHandle ServerHandle(size_t row) const {
+        return firstServerHandle + static_cast<TreeItemHandle>(row);
+    }
 };
 
 // A name from the manager as shown: UTF-8 when it is valid UTF-8, else Latin-1, so any bytes

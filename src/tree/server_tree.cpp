@@ -127,9 +127,12 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
                 continue; // a server the table does not know gets no item
             }
             const TreeItemHandle handle = items_->NewHandle();
+            if (item.servers.empty()) {
+                item.firstServerHandle = handle;
+            }
             model.SetEntryTreeItem(j, static_cast<int>(e), handle);
-            item.servers.push_back(
-                {server, ServerImage(entry.record.state, entry.entries[e].state), handle});
+            item.servers.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu,
+                                    ServerImage(entry.record.state, entry.entries[e].state)});
         }
     }
     items_->AppendJobs(std::move(jobs), std::move(serverNames));
