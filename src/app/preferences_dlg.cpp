@@ -59,7 +59,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
     setWindowTitle("User Preferences");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    std::vector<std::pair<QWidget*, const Control*>> placed;
+    std::vector<TemplateControl> placed;
     for (const Control& c : kControls) {
         const QString text = QString::fromLatin1(c.text);
         QWidget* w = nullptr;
@@ -110,27 +110,10 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
         if (c.id != 0) {
             w->setObjectName(QString("control%1").arg(c.id));
         }
-        placed.emplace_back(w, &c);
+        placed.push_back({w, c.x, c.y, c.w, c.h,
+                          c.kind == Kind::Label || c.kind == Kind::Check || c.kind == Kind::Radio});
     }
-    // The template was drawn for a narrower font than ours: widen it evenly until every
-    // caption fits, so positions keep their proportions and no text is cut.
-    const QFont f = font();
-    double stretch = 1.0;
-    for (const auto& [w, c] : placed) {
-        if (c->kind == Kind::Label || c->kind == Kind::Check || c->kind == Kind::Radio) {
-            const int room = DialogUnitsToPixels(f, 0, 0, c->w, c->h).width();
-            stretch = std::max(stretch, static_cast<double>(w->sizeHint().width()) / room);
-        }
-    }
-    auto pixels = [&](int x, int y, int width, int height) {
-        const QRect r = DialogUnitsToPixels(f, x, y, width, height);
-        return QRect(static_cast<int>(std::lround(r.x() * stretch)), r.y(),
-                     static_cast<int>(std::lround(r.width() * stretch)), r.height());
-    };
-    setFixedSize(pixels(0, 0, kWidth, kHeight).size());
-    for (const auto& [w, c] : placed) {
-        w->setGeometry(pixels(c->x, c->y, c->w, c->h));
-    }
+    LayOutTemplate(*this, kWidth, kHeight, placed);
 
     enabled_->setChecked(preferences.autoRefresh);
     rate_->setText(QString::number(preferences.refreshRate));

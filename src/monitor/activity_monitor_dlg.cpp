@@ -2,6 +2,7 @@
 
 #include "monitor/status_file.h"
 #include "platform/dialog_units.h"
+#include "platform/display_text.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -41,13 +42,6 @@ constexpr Control kControls[] = {
 constexpr int kTimerPeriod = 1000;
 constexpr int kMonitorTimer = 3;
 
-// The server's message is 8-bit text: UTF-8 when it reads as such, else Latin-1.
-QString MessageToDisplay(const std::string& bytes) {
-    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QString text = QString::fromUtf8(raw);
-    return text.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(raw) : text;
-}
-
 } // namespace
 
 CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
@@ -57,7 +51,7 @@ CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
     setWindowTitle("Local Server Activity Monitor");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    std::vector<std::pair<QWidget*, const Control*>> placed;
+    std::vector<TemplateControl> placed;
     for (const Control& c : kControls) {
         QWidget* w = nullptr;
         const QString text = QString::fromLatin1(c.text);
@@ -89,27 +83,9 @@ CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
         if (c.id != 0) {
             w->setObjectName(QString("control%1").arg(c.id));
         }
-        placed.emplace_back(w, &c);
+        placed.push_back({w, c.x, c.y, c.w, c.h, c.kind == Kind::Label && c.id == 0});
     }
-    // The template was drawn for a narrower font than ours: widen it evenly until every
-    // caption fits, so positions keep their proportions and no text is cut.
-    const QFont f = font();
-    double stretch = 1.0;
-    for (const auto& [w, c] : placed) {
-        if (c->kind == Kind::Label && c->id == 0) {
-            const int room = DialogUnitsToPixels(f, 0, 0, c->w, c->h).width();
-            stretch = std::max(stretch, static_cast<double>(w->sizeHint().width()) / room);
-        }
-    }
-    auto pixels = [&](int x, int y, int width, int height) {
-        const QRect r = DialogUnitsToPixels(f, x, y, width, height);
-        return QRect(static_cast<int>(std::lround(r.x() * stretch)), r.y(),
-                     static_cast<int>(std::lround(r.width() * stretch)), r.height());
-    };
-    setFixedSize(pixels(0, 0, kWidth, kHeight).size());
-    for (const auto& [w, c] : placed) {
-        w->setGeometry(pixels(c->x, c->y, c->w, c->h));
-    }
+    LayOutTemplate(*this, kWidth, kHeight, placed);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().topLeft());
     }
@@ -129,7 +105,7 @@ void CActivityMonitorDlg::OnTimer(int id) {
             position_ = static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
             frame_ = QString::number(status->frame);
             percent_ = QString::number(percent);
-            message_ = MessageToDisplay(status->message);
+            message_ = NameToDisplay(status->message);
         } else {
             frame_ = "?";
             percent_ = "0";

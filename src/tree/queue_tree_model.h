@@ -8,6 +8,7 @@
 
 #include "control/queue_selection.h"
 #include "net/queue_model.h"
+#include "platform/display_text.h"
 #include "proto/records.h"
 
 #include <QAbstractItemModel>
@@ -39,10 +40,6 @@ struct TreeJobItem {
         return firstServerHandle + static_cast<TreeItemHandle>(row);
     }
 };
-
-// A name from the manager as shown: UTF-8 when it is valid UTF-8, else Latin-1, so any bytes
-// show as something. Look-ups never go back through the shown text; they use the bytes.
-QString NameToDisplay(std::string_view bytes);
 
 // Each item's kind (kKindRoot, kKindJob, kKindServer) is kept as its data value.
 inline constexpr int kItemKindRole = Qt::UserRole;
