@@ -2,9 +2,17 @@
 
 #include "proto/log_lines.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,20 +95,115 @@ std::string ServerLogFileName(uint32_t serverId) {
     return text;
 }
 
+namespace {
+
+// pread until `n` bytes or the end of the file; the number read, or -1 on an error
+ssize_t ReadAt(int fd, char* data, size_t n, uint64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            return -1;
+        }
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+class Fd {
+  public:
+    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+struct CountedFile {
+    FileReadMark mark;
+    LogReadCounter counter;
+};
+
+// The one thread counts; the lock only keeps a stray second caller from corrupting the table.
+std::mutex countedLock;
+std::unordered_map<std::string, CountedFile> counted;
+constexpr size_t kMaxCounted = 256; // files fetched in one run; past this, start over
+
+} // namespace
+
+bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    mark.device = static_cast<uint64_t>(st.st_dev);
+    mark.inode = static_cast<uint64_t>(st.st_ino);
+    mark.end = end;
+    const uint64_t length = std::min<uint64_t>(end, mark.tail.size());
+    mark.tailLength = static_cast<uint32_t>(length);
+    return ReadAt(fd, mark.tail.data(), length, end - length) == static_cast<ssize_t>(length);
+}
+
+bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    if (static_cast<uint64_t>(st.st_dev) != mark.device ||
+        static_cast<uint64_t>(st.st_ino) != mark.inode || size < mark.end) {
+        return false;
+    }
+    std::array<char, 64> now{};
+    return ReadAt(fd, now.data(), mark.tailLength, mark.end - mark.tailLength) ==
+               static_cast<ssize_t>(mark.tailLength) &&
+           std::memcmp(now.data(), mark.tail.data(), mark.tailLength) == 0;
+}
+
 int32_t CountLogLines(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
+    const std::lock_guard lock(countedLock);
+    const Fd file(path);
+    CountedFile next;
+    uint64_t size = 0;
+    if (file.Get() >= 0) {
+        if (auto it = counted.find(path);
+            it != counted.end() && FileOnlyGrew(file.Get(), it->second.mark, size)) {
+            next = it->second;
+        }
+    }
+    counted.erase(path);
+    if (file.Get() < 0) {
         return 0;
     }
-    LogReadCounter counter;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-        counter.Feed(std::string_view(buffer, n));
+    uint64_t at = next.mark.end;
+    std::vector<char> buffer(65536);
+    for (ssize_t n; (n = ReadAt(file.Get(), buffer.data(), buffer.size(), at)) != 0;) {
+        if (n < 0) {
+            return 0; // a directory opens here but cannot be read
+        }
+        next.counter.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        at += static_cast<uint64_t>(n);
     }
-    if (std::ferror(file.get())) {
-        return 0; // a directory opens here but cannot be read
+    if (MarkFileRead(file.Get(), at, next.mark)) {
+        if (counted.size() >= kMaxCounted) {
+            counted.clear();
+        }
+        counted.emplace(path, next);
     }
-    const int64_t reads = counter.Reads();
+    const int64_t reads = next.counter.Reads();
     return reads < 1 ? 1 : reads > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reads);
 }
 

@@ -6,6 +6,7 @@
 // "name.log"; any other name is escaped into a plain file name, the same way for creating,
 // reading and deleting, and no two job names, nor a job and a server, share a file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,26 @@ std::string JobLogFileName(std::string_view jobName);
 // The server's id as a dotted IPv4 address in network order, then ".log".
 std::string ServerLogFileName(uint32_t serverId);
 
+// What a reader keeps of a file it read up to `end`, to tell next time whether the file only
+// grew at its end since: the same file (device and inode), no shorter, and the last bytes it
+// read still the same. Our cache files only ever grow by appending; a file replaced, cut or
+// rewritten fails the check and is read again from its start.
+struct FileReadMark {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t end = 0;
+    std::array<char, 64> tail{};
+    uint32_t tailLength = 0;
+};
+// The mark of the open file `fd` read up to `end`; false when those bytes cannot be read.
+bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark);
+// Whether `fd` is the file `mark` was taken of, changed since only by bytes added after its
+// end; `size` gets the file's size.
+bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size);
+
 // Lines held, as the manager counts them: 0 when the file cannot be read, else the number of
-// reads of at most 511 characters it takes, at least 1. One pass over the file.
+// reads of at most 511 characters it takes, at least 1. The count of each file is remembered
+// with its mark, so a file that only grew since it was last counted costs only what was added.
 int32_t CountLogLines(const std::string& path);
 
 // Deletes the cache file at `path`; anything else of that name (a directory) is left alone.

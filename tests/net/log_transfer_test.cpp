@@ -3,6 +3,7 @@
 // outside the cache.
 
 #include "net/log_cache.h"
+#include "proto/log_lines.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
 
@@ -173,6 +174,68 @@ TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
     EXPECT_FALSE(QFileInfo::exists("nearly.log"));
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// The count of a file it counted before goes on from what it remembers only while the file
+// just grew; a file cut, rewritten or replaced is counted again from its start.
+TEST(CountLogLines, FollowsAppendsAndRecountsAFileThatChanged) {
+    enum class Change { Append, Rewrite, Replace };
+    struct Step {
+        Change change;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"appends, a CR LF split between them, a long line across them",
+         {{Change::Append, "INI a\nINF b\n"},
+          {Change::Append, "INF c\r"},
+          {Change::Append, "\nPRG "},
+          {Change::Append, std::string(600, 'x')},
+          {Change::Append, "\n"},
+          {Change::Append, ""}}},
+        {"cut shorter", {{Change::Append, "a\nb\nc\nd\n"}, {Change::Rewrite, "a\n"}}},
+        {"rewritten longer, changed before the counted end",
+         {{Change::Append, "a\nb\n"}, {Change::Rewrite, std::string(700, 'a') + "\nb\n"}}},
+        {"rewritten the same length", {{Change::Append, "ab\ncd\n"}, {Change::Rewrite, "abcdef"}}},
+        // the last bytes counted stand at the same place in the new file: only its identity
+        // tells it apart
+        {"replaced by another file, longer",
+         {{Change::Append, std::string(100, 'x') + "\n"},
+          {Change::Replace, std::string(37, '\n') + std::string(63, 'x') + "\ntail\n"}}},
+        {"emptied", {{Change::Append, "a\nb\n"}, {Change::Rewrite, ""}}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.path().toStdString() + "/" + std::to_string(n++) + ".log";
+        std::string content;
+        EXPECT_EQ(CountLogLines(path), 0) << c.what;
+        for (const Step& step : c.steps) {
+            switch (step.change) {
+            case Change::Append:
+                content += step.text;
+                std::ofstream(path, std::ios::binary | std::ios::app) << step.text;
+                break;
+            case Change::Rewrite:
+                content = step.text;
+                WriteWholeFile(path, content);
+                break;
+            case Change::Replace:
+                content = step.text;
+                WriteWholeFile(path + ".new", content);
+                ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+                break;
+            }
+            LogReadCounter whole;
+            whole.Feed(content);
+            const int64_t expected = std::max<int64_t>(1, whole.Reads());
+            EXPECT_EQ(CountLogLines(path), expected) << c.what << " after " << content.size();
+        }
+        std::remove(path.c_str());
+        EXPECT_EQ(CountLogLines(path), 0) << c.what;
+    }
 }
 
 TEST(LogFileNames, StayInsideTheCacheAndNeverCollide) {
