@@ -97,25 +97,6 @@ std::string ServerLogFileName(uint32_t serverId) {
 
 namespace {
 
-// pread until `n` bytes or the end of the file; the number read, or -1 on an error
-ssize_t ReadAt(int fd, char* data, size_t n, uint64_t offset) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            return -1;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += static_cast<size_t>(r);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 class Fd {
   public:
     explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -144,6 +125,24 @@ constexpr size_t kMaxCounted = 256; // files fetched in one run; past this, star
 
 } // namespace
 
+int64_t ReadFileAt(int fd, char* data, size_t n, uint64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            return -1;
+        }
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
 bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -154,7 +153,7 @@ bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark) {
     mark.end = end;
     const uint64_t length = std::min<uint64_t>(end, mark.tail.size());
     mark.tailLength = static_cast<uint32_t>(length);
-    return ReadAt(fd, mark.tail.data(), length, end - length) == static_cast<ssize_t>(length);
+    return ReadFileAt(fd, mark.tail.data(), length, end - length) == static_cast<int64_t>(length);
 }
 
 bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size) {
@@ -168,8 +167,8 @@ bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size) {
         return false;
     }
     std::array<char, 64> now{};
-    return ReadAt(fd, now.data(), mark.tailLength, mark.end - mark.tailLength) ==
-               static_cast<ssize_t>(mark.tailLength) &&
+    return ReadFileAt(fd, now.data(), mark.tailLength, mark.end - mark.tailLength) ==
+               static_cast<int64_t>(mark.tailLength) &&
            std::memcmp(now.data(), mark.tail.data(), mark.tailLength) == 0;
 }
 
@@ -190,7 +189,7 @@ int32_t CountLogLines(const std::string& path) {
     }
     uint64_t at = next.mark.end;
     std::vector<char> buffer(65536);
-    for (ssize_t n; (n = ReadAt(file.Get(), buffer.data(), buffer.size(), at)) != 0;) {
+    for (int64_t n; (n = ReadFileAt(file.Get(), buffer.data(), buffer.size(), at)) != 0;) {
         if (n < 0) {
             return 0; // a directory opens here but cannot be read
         }

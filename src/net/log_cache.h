@@ -20,6 +20,10 @@ std::string JobLogFileName(std::string_view jobName);
 // The server's id as a dotted IPv4 address in network order, then ".log".
 std::string ServerLogFileName(uint32_t serverId);
 
+// Reads up to `n` bytes at `offset` of the open file `fd`, fewer only at its end: the number
+// read, or -1 on an error.
+int64_t ReadFileAt(int fd, char* data, size_t n, uint64_t offset);
+
 // What a reader keeps of a file it read up to `end`, to tell next time whether the file only
 // grew at its end since: the same file (device and inode), no shorter, and the last bytes it
 // read still the same. Our cache files only ever grow by appending; a file replaced, cut or
