@@ -225,7 +225,8 @@ TEST_F(LogPane, ShowsWhatTheEagerParseGives) {
         const int otherTab = job ? 1 : 0; // no query behind it
         auto showLog = [&] { view.Tabs()->setCurrentIndex(job ? 3 : 2); };
         auto path = [&] {
-            return job ? model.Job(0).logPath : session.FetchedServerLogs().at(0).fileName;
+            return job ? model.Job(0).logPath
+                       : session.Cache().PathIfMade(session.FetchedServerLogs().at(0).fileName);
         };
         bool (*row)(std::string_view, DetailRow&) = job ? JobLogRowInto : ServerLogRowInto;
 
