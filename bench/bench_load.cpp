@@ -1,6 +1,10 @@
 // LoadQueue for a farm of 1,000 jobs by 500 servers against a loopback peer, measured against
 // receiving the very same bytes in large reads into one buffer. The ratio is what the record-
 // at-a-time protocol and the model cost on top of moving the bytes.
+//
+// Then 30,000 servers and six jobs that each list one server: a job listing an id the server
+// table does not have must load as fast as one listing a known id (that case once took the
+// entry-by-entry walk, quadratic in the servers).
 
 #include "net/manager_session.h"
 #include "proto/requests.h"
@@ -109,12 +113,78 @@ double Measure(bool scrambled) {
     return l / r;
 }
 
+constexpr int kWideServers = 30000;
+constexpr int kWideJobs = 6;
+
+// Returns the ratio of loading jobs that list one unknown id to loading jobs that list one
+// known id, over the same server table.
+double MeasureUnknownIds() {
+    std::vector<ServerRecord> servers;
+    std::vector<FarmJob> none;
+    MakeFarm(kWideServers, 0, false, servers, none);
+    const uint32_t unknownId = 0x0B000001u; // beyond the farm's 10.0.0.x ids
+    std::vector<FarmJob> known, unknown;
+    for (int j = 0; j < kWideJobs; ++j) {
+        const JobRecord record = MakeJob("job" + std::to_string(j), 1, j + 1);
+        known.push_back(
+            {record, {{servers[static_cast<size_t>(j) * 977].id, kAssignedActive, 0, 0}}});
+        unknown.push_back(
+            {record, {{unknownId + static_cast<uint32_t>(j), kAssignedActive, 0, 0}}});
+    }
+    const Bytes list = ListReply(servers);
+    const Bytes knownJobs = LjobReply(known);
+    const Bytes unknownJobs = LjobReply(unknown);
+
+    ScriptPeer peer;
+    ScriptHandshake(peer);
+    for (int i = 0; i < kRounds; ++i) {
+        peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(knownJobs);
+        peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(unknownJobs);
+    }
+    peer.Start();
+
+    QueueModel model;
+    NullWindow window;
+    ManagerSession session(model, window);
+    session.SetManagerPort(peer.Port());
+    session.OnConnect();
+    if (!session.SessionExists()) {
+        std::fprintf(stderr, "could not connect to the loopback peer\n");
+        return -1;
+    }
+    std::vector<double> knownLoad, unknownLoad;
+    for (int i = 0; i < kRounds; ++i) {
+        for (bool listsUnknown : {false, true}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const int ok = session.LoadQueue(window);
+            const auto t1 = std::chrono::steady_clock::now();
+            const size_t expected = kWideServers + (listsUnknown ? 1 : 0);
+            if (ok != 1 || model.JobCount() != kWideJobs ||
+                model.Job(kWideJobs - 1).entries.size() != expected) {
+                std::fprintf(stderr, "load failed\n");
+                return -1;
+            }
+            (listsUnknown ? unknownLoad : knownLoad).push_back(Seconds(t1 - t0));
+        }
+    }
+    session.CloseSession();
+    peer.Finish();
+    const double k = Median(knownLoad);
+    const double u = Median(unknownLoad);
+    std::printf("%d servers, %d jobs listing one server each: known id %.2f ms, unknown id %.2f "
+                "ms\n",
+                kWideServers, kWideJobs, k * 1e3, u * 1e3);
+    return u / k;
+}
+
 } // namespace
 
 int main() {
     const double scrambled = Measure(true);
     const double sorted = Measure(false);
+    const double unknownIds = MeasureUnknownIds();
     std::printf("ratio scrambled: %.2f\n", scrambled);
     std::printf("ratio sorted: %.2f\n", sorted);
-    return scrambled > 0 && sorted > 0 ? 0 : 1;
+    std::printf("ratio unknown id/known id: %.2f\n", unknownIds);
+    return scrambled > 0 && sorted > 0 && unknownIds > 0 ? 0 : 1;
 }

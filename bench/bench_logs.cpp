@@ -1,6 +1,12 @@
-// Showing a 100,000-line job log: reading the cache file, parsing every line and filling the
-// list, against reading the same file raw; and counting its lines held against the same read.
-// Each display reads the whole file again, so both must stay a small multiple of the read.
+// Showing a job log: the log tab indexes the cache file in one pass and parses only the rows
+// it shows, so a display costs about one read of the file; a later fetch that added to the
+// file counts, indexes and shows only what was added.
+//
+// 100,000 lines: reading, indexing and filling the list (and parsing the rows in view)
+// against reading the same file raw or line by line, and counting its lines held against the
+// raw read. 1,000,000 lines: the same fill against the raw read, and a second fetch that adds
+// 1,000 lines (counted, indexed, shown) against the first fetch (counted, indexed, shown).
+// Painting the list is timed apart: it costs the same for any length of log.
 
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
@@ -17,11 +23,45 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
-constexpr int kLines = 100000;
 constexpr int kRounds = 7;
+constexpr int kLongRounds = 5;
+constexpr int kAdded = 1000;
+
+// Job log lines as a render farm writes them: mostly PRG, an ERR now and then.
+void WriteLines(std::ofstream& out, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        if (i == 0) {
+            out << "INI 2026/12/20 10:00:00 Job initialized for alice\n";
+        } else if (i % 50 == 0) {
+            out << "ERR 2026/12/20 10:00:00 FR:" << i << " SR:render" << i % 500
+                << " ER:Renderer stopped unexpectedly\n";
+        } else {
+            out << "PRG 2026/12/20 10:" << (i / 60) % 60 << ":" << i % 60 << " FR:" << i
+                << " TM:" << 20000 + i % 90000 << " SR:render" << i % 500 << " PH:" << i * 7
+                << "\n";
+        }
+    }
+}
+
+void MakeLog(const std::string& path, int lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    WriteLines(out, 0, lines);
+}
+
+void AppendLines(const std::string& path, int from, int count) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    WriteLines(out, from, from + count);
+}
+
+void Copy(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
 
 // The file into one buffer of its size, in large reads.
 size_t ReadRaw(const std::string& path, std::vector<char>& all) {
@@ -33,27 +73,74 @@ size_t ReadRaw(const std::string& path, std::vector<char>& all) {
     return at;
 }
 
+// What a paint of the list asks of its model: the texts of the rows in view.
+size_t ParseRowsInView(CTabCtrlView& view) {
+    CPropertyListCtrl* list = view.List();
+    const int top = std::max(0, list->rowAt(0));
+    int bottom = list->rowAt(list->viewport()->height() - 1);
+    if (bottom < 0) {
+        bottom = view.RowCount() - 1;
+    }
+    size_t chars = 0;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            chars += static_cast<size_t>(
+                list->model()->index(r, c).data(Qt::DisplayRole).toString().size());
+        }
+    }
+    return chars;
+}
+
+// The log tab's fill: the list emptied, the log shown, its end in view.
+void Show(CTabCtrlView& view, const std::string& path) {
+    view.RemoveAllRows();
+    view.ShowLog(path, kJobLogGrammar);
+    view.List()->scrollToBottom();
+    ParseRowsInView(view);
+}
+
+// The same fill when the log tab is filled again (a refresh): the log stays shown.
+void ShowAgain(CTabCtrlView& view, const std::string& path) {
+    view.ShowLog(path, kJobLogGrammar);
+    view.List()->scrollToBottom();
+    ParseRowsInView(view);
+}
+
+struct Figures {
+    size_t bytes = 0;
+    double raw = 0;
+    double shown = 0;
+    double paint = 0;
+};
+
+// The fill against the raw read. Two files of the same text take turns, so every fill indexes
+// a file it has not seen (the same file again would show what it already has).
+bool MeasureFill(CTabCtrlView& view, const std::string& dir, int lines, int rounds, Figures& out) {
+    const std::string a = dir + "/a" + std::to_string(lines) + ".log";
+    const std::string b = dir + "/b" + std::to_string(lines) + ".log";
+    MakeLog(a, lines);
+    Copy(a, b);
+    std::vector<char> buffer(static_cast<size_t>(lines) * 80 + (1 << 20));
+    out.raw = MedianTime(rounds, [&] { out.bytes = ReadRaw(a, buffer); });
+    int round = 0;
+    out.shown = MedianTime(rounds, [&] { Show(view, round++ % 2 == 0 ? a : b); });
+    out.paint = MedianTime(rounds, [&] { view.List()->viewport()->repaint(); });
+    const bool right = view.RowCount() == lines;
+    if (!right) {
+        std::fprintf(stderr, "%d lines: %d rows\n", lines, view.RowCount());
+    }
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    return right;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/job.log";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "INI 2026/12/20 10:00:00 Job initialized for alice\n";
-        for (int i = 1; i < kLines; ++i) {
-            if (i % 50 == 0) {
-                out << "ERR 2026/12/20 10:00:00 FR:" << i << " SR:render" << i % 500
-                    << " ER:Renderer stopped unexpectedly\n";
-            } else {
-                out << "PRG 2026/12/20 10:" << (i / 60) % 60 << ":" << i % 60 << " FR:" << i
-                    << " TM:" << 20000 + i % 90000 << " SR:render" << i % 500 << " PH:" << i * 7
-                    << "\n";
-            }
-        }
-    }
+    QTemporaryDir tmp;
+    const std::string dir = tmp.path().toStdString();
 
     CTabCtrlView view;
     view.resize(800, 600);
@@ -61,35 +148,81 @@ int main(int argc, char** argv) {
     view.show();
     QCoreApplication::processEvents();
 
-    size_t bytes = 0;
-    std::vector<char> buffer(16 << 20);
-    const double raw = MedianTime(kRounds, [&] { bytes = ReadRaw(path, buffer); });
-    // the same file line by line, as any display of it must read it
+    // --- 100,000 lines ---
+    constexpr int kLines = 100000;
+    Figures small;
+    if (!MeasureFill(view, dir, kLines, kRounds, small)) {
+        return 1;
+    }
+    const std::string path = dir + "/job.log";
+    MakeLog(path, kLines);
     const double lines = MedianTime(kRounds, [&] {
         size_t n = 0;
         ReadLogLines(path, [&](std::string_view) { ++n; });
     });
-    int rows = 0;
-    const double shown = MedianTime(kRounds, [&] {
-        view.RemoveAllRows();
-        view.List()->Rows()->BeginBatch();
-        view.ShowLog(path, JobLogRowInto); // the log tab's own path
-        view.List()->Rows()->EndBatch();
-        view.List()->scrollToBottom();
-        rows = view.RowCount();
-    });
+    // a count remembers the file it counted: each round counts a copy it has not seen
+    std::vector<double> counts;
     int32_t held = 0;
-    const double count = MedianTime(kRounds, [&] { held = CountLogLines(path); });
-    if (rows != kLines || held != kLines) {
-        std::fprintf(stderr, "rows %d, lines held %d\n", rows, held);
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string copy = dir + "/count" + std::to_string(i) + ".log";
+        Copy(path, copy);
+        const auto t0 = std::chrono::steady_clock::now();
+        held = CountLogLines(copy);
+        counts.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        std::remove(copy.c_str());
+    }
+    const double count = Median(counts);
+    if (held != kLines) {
+        std::fprintf(stderr, "lines held %d\n", held);
         return 1;
     }
     std::printf("%d lines, %.1f MB: parse and fill %.2f ms, count lines held %.2f ms, read line "
-                "by line %.2f ms, raw read %.2f ms\n",
-                kLines, static_cast<double>(bytes) / 1e6, shown * 1e3, count * 1e3, lines * 1e3,
-                raw * 1e3);
-    std::printf("ratio parse+fill/read: %.2f\n", shown / raw);
-    std::printf("ratio parse+fill/read lines: %.2f\n", shown / lines);
-    std::printf("ratio count/read: %.2f\n", count / raw);
+                "by line %.2f ms, raw read %.2f ms; paint %.2f ms\n",
+                kLines, static_cast<double>(small.bytes) / 1e6, small.shown * 1e3, count * 1e3,
+                lines * 1e3, small.raw * 1e3, small.paint * 1e3);
+
+    // --- 1,000,000 lines ---
+    constexpr int kLongLines = 1000000;
+    Figures big;
+    if (!MeasureFill(view, dir, kLongLines, kLongRounds, big)) {
+        return 1;
+    }
+    const std::string master = dir + "/master.log";
+    MakeLog(master, kLongLines);
+    std::vector<double> firsts, refetches;
+    for (int i = 0; i < kLongRounds; ++i) {
+        // a cache file neither the count nor the list has seen, as at a job's first fetch
+        const std::string cache = dir + "/cache" + std::to_string(i) + ".log";
+        Copy(master, cache);
+        auto t0 = std::chrono::steady_clock::now();
+        const int32_t heldFirst = CountLogLines(cache);
+        Show(view, cache);
+        firsts.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+
+        AppendLines(cache, kLongLines, kAdded); // what the second fetch received
+        t0 = std::chrono::steady_clock::now();
+        const int32_t heldAgain = CountLogLines(cache);
+        ShowAgain(view, cache);
+        refetches.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        if (heldFirst != kLongLines || heldAgain != kLongLines + kAdded ||
+            view.RowCount() != kLongLines + kAdded) {
+            std::fprintf(stderr, "held %d then %d, %d rows\n", heldFirst, heldAgain,
+                         view.RowCount());
+            return 1;
+        }
+        std::remove(cache.c_str());
+    }
+    const double first = Median(firsts);
+    const double refetch = Median(refetches);
+    std::printf("%d lines, %.1f MB: parse and fill %.2f ms, raw read %.2f ms; first fetch "
+                "counted and shown %.2f ms, %d lines more %.3f ms; paint %.2f ms\n",
+                kLongLines, static_cast<double>(big.bytes) / 1e6, big.shown * 1e3, big.raw * 1e3,
+                first * 1e3, kAdded, refetch * 1e3, big.paint * 1e3);
+
+    std::printf("ratio parse+fill/read: %.2f\n", small.shown / small.raw);
+    std::printf("ratio parse+fill/read lines: %.2f\n", small.shown / lines);
+    std::printf("ratio count/read: %.2f\n", count / small.raw);
+    std::printf("ratio 1M parse+fill/read: %.2f\n", big.shown / big.raw);
+    std::printf("ratio refetch/first: %.3f\n", refetch / first);
     return 0;
 }

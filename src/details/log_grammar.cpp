@@ -14,7 +14,50 @@ bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+enum class JobKind { None, Ini, Inf, Prg, Err };
+
+JobKind JobLogKind(std::string_view line) {
+    const std::string_view kind = line.substr(0, 3);
+    return kind == "INI"   ? JobKind::Ini
+           : kind == "INF" ? JobKind::Inf
+           : kind == "PRG" ? JobKind::Prg
+           : kind == "ERR" ? JobKind::Err
+                           : JobKind::None;
+}
+
+// The value's prefix of a server log line's kind, or null for a line that is not shown.
+const char* ServerLogPrefix(std::string_view line) {
+    if (line.empty() || line[0] == ' ' || line[0] == '-') {
+        return nullptr;
+    }
+    const std::string_view kind = LogColumn(line, 20, 3);
+    return kind == "INF"   ? "Info: "
+           : kind == "ERR" ? "Error: "
+           : kind == "WRN" ? "Warning: "
+           : kind == "DBG" ? "Debug: "
+                           : nullptr;
+}
+
 } // namespace
+
+LogPiece NextLogPiece(std::string_view bytes) {
+    const std::string_view span = bytes.substr(0, kLogLinePiece);
+    const size_t nl = span.find('\n');
+    if (nl != std::string_view::npos) {
+        return {nl + 1, true};
+    }
+    return {span.size(), span.size() == kLogLinePiece};
+}
+
+std::string_view LogPieceLine(std::string_view piece) {
+    if (!piece.empty() && piece.back() == '\n') {
+        piece.remove_suffix(1);
+        if (!piece.empty() && piece.back() == '\r') {
+            piece.remove_suffix(1);
+        }
+    }
+    return piece;
+}
 
 std::string_view LogColumn(std::string_view line, size_t from, size_t count) {
     return from >= line.size() ? std::string_view() : line.substr(from, count);
@@ -104,15 +147,22 @@ std::string_view TagRest(std::string_view line, std::string_view tag) {
     return at == std::string_view::npos ? std::string_view() : line.substr(at + tag.size());
 }
 
+bool JobLogLineShown(std::string_view line) {
+    return JobLogKind(line) != JobKind::None;
+}
+
 bool JobLogRowInto(std::string_view line, DetailRow& out) {
-    const std::string_view kind = line.substr(0, 3);
+    const JobKind kind = JobLogKind(line);
+    if (kind == JobKind::None) {
+        return false;
+    }
     std::string& value = out.value;
     value.clear();
-    if (kind == "INI") {
+    if (kind == JobKind::Ini) {
         value = "Initialization";
-    } else if (kind == "INF") {
+    } else if (kind == JobKind::Inf) {
         value.assign(LogColumn(line, kJobLogMessage).substr(0, kLogTextLimit));
-    } else if (kind == "PRG") {
+    } else if (kind == JobKind::Prg) {
         // "Frame %d completed by %s in %s.", put together by hand: it is most of a job's log
         const int64_t ms = TagNumber(line, "TM:");
         char frame[24];
@@ -120,14 +170,12 @@ bool JobLogRowInto(std::string_view line, DetailRow& out) {
         value.append("Frame ").append(frame, end).append(" completed by ");
         value.append(TagWord(line, "SR:").substr(0, kLogTextLimit)).append(" in ");
         value.append(FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms))).append(".");
-    } else if (kind == "ERR") {
+    } else {
         char frame[24];
         const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
         value.append("Server ").append(TagWord(line, "SR:").substr(0, kLogTextLimit));
         value.append(" failed frame ").append(frame, end).append(". ");
         value.append(TagRest(line, "ER:").substr(0, kLogTextLimit));
-    } else {
-        return false;
     }
     if (value.size() > kLogTextLimit) {
         value.resize(kLogTextLimit);
@@ -142,16 +190,12 @@ std::optional<DetailRow> JobLogRow(std::string_view line) {
     return JobLogRowInto(line, row) ? std::optional<DetailRow>(std::move(row)) : std::nullopt;
 }
 
+bool ServerLogLineShown(std::string_view line) {
+    return ServerLogPrefix(line) != nullptr;
+}
+
 bool ServerLogRowInto(std::string_view line, DetailRow& out) {
-    if (line.empty() || line[0] == ' ' || line[0] == '-') {
-        return false;
-    }
-    const std::string_view kind = LogColumn(line, 20, 3);
-    const char* prefix = kind == "INF"   ? "Info: "
-                         : kind == "ERR" ? "Error: "
-                         : kind == "WRN" ? "Warning: "
-                         : kind == "DBG" ? "Debug: "
-                                         : nullptr;
+    const char* prefix = ServerLogPrefix(line);
     if (prefix == nullptr) {
         return false;
     }

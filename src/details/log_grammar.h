@@ -29,6 +29,17 @@ inline constexpr size_t kJobLogMessage = 24;
 std::string_view LogColumn(std::string_view line, size_t from,
                            size_t count = std::string_view::npos);
 
+// The piece of a log that starts `bytes`: its length, its line end included, and whether it is
+// whole (it ends in a line end or holds kLogLinePiece characters). A piece that is not whole
+// is one only at the end of the file; before that, more bytes decide where it ends.
+struct LogPiece {
+    size_t length;
+    bool whole;
+};
+LogPiece NextLogPiece(std::string_view bytes);
+// A piece as a line: its line end, and a carriage return before it, taken off.
+std::string_view LogPieceLine(std::string_view piece);
+
 // Calls `line` for each line of the file, cut at its line end (a carriage return before it is
 // not part of the line). false when the file cannot be read.
 bool ReadLogLines(const std::string& path, const std::function<void(std::string_view)>& line);
@@ -50,3 +61,14 @@ std::optional<DetailRow> ServerLogRow(std::string_view line);
 // The same into a row whose buffers are reused from line to line; false = no row.
 bool JobLogRowInto(std::string_view line, DetailRow& out);
 bool ServerLogRowInto(std::string_view line, DetailRow& out);
+// Whether a line makes a row, without building it: the test the row functions make.
+bool JobLogLineShown(std::string_view line);
+bool ServerLogLineShown(std::string_view line);
+
+// One of the two grammars as the log tab uses it: which lines make rows, and their rows.
+struct LogGrammar {
+    bool (*shown)(std::string_view line);
+    bool (*row)(std::string_view line, DetailRow& out);
+};
+inline constexpr LogGrammar kJobLogGrammar{JobLogLineShown, JobLogRowInto};
+inline constexpr LogGrammar kServerLogGrammar{ServerLogLineShown, ServerLogRowInto};

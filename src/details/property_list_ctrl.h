@@ -1,18 +1,32 @@
 #pragma once
 // CPropertyListCtrl: the PROPERTY/VALUE list of the details pane, in blue. A view over its own
-// rows (PropertyRows), not one widget item per row.
+// rows, not one widget item per row: the rows a fill adds (PropertyRows), or a log file's rows
+// parsed as they are shown (LogRowModel). It is a table view because a tree view keeps an entry
+// for every row and lays them all out again whenever rows are added, which a log of a million
+// lines, growing at each fetch, cannot afford.
 
+#include "details/log_row_model.h"
 #include "details/property_rows.h"
 
-#include <QTreeView>
+#include <QTableView>
 
-class CPropertyListCtrl : public QTreeView {
+class CPropertyListCtrl : public QTableView {
   public:
     explicit CPropertyListCtrl(QWidget* parent = nullptr);
     PropertyRows* Rows() { return rows_; }
+    LogRowModel* Log() { return log_; }
+    // Which of the two the list shows; the column widths stay.
+    void ShowLog(bool log);
+    bool ShowingLog() const { return model() == log_; }
     // Sets the column widths from the list's width: a third and two thirds, once.
     void SetColumnWidths(int width);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void SetRowHeight();
+
     PropertyRows* rows_;
+    LogRowModel* log_;
 };

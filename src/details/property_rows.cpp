@@ -75,6 +75,10 @@ QVariant PropertyRows::data(const QModelIndex& index, int role) const {
 }
 
 QVariant PropertyRows::headerData(int section, Qt::Orientation orientation, int role) const {
+    return Header(section, orientation, role);
+}
+
+QVariant PropertyRows::Header(int section, Qt::Orientation orientation, int role) {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         return section == 0 ? QStringLiteral("PROPERTY") : QStringLiteral("VALUE");
     }

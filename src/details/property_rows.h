@@ -16,6 +16,8 @@ class PropertyRows : public QAbstractTableModel {
     // A property row's label is kept without its six-space indent, which is added when the
     // row is shown.
     static constexpr const char* kIndent = "      ";
+    // The label with its indent holds at most 127 characters; a longer one is cut.
+    static constexpr size_t kMaxLabel = 127 - std::char_traits<char>::length(kIndent);
     struct RowText {
         std::string_view property;
         std::string_view value;
@@ -34,6 +36,8 @@ class PropertyRows : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The column headings every model of the details list shows.
+    static QVariant Header(int section, Qt::Orientation orientation, int role);
 
   private:
     struct Row {

@@ -16,7 +16,6 @@ namespace {
 const char* const kManagerTabs[] = {"Manager Status", "Manager Configuration"};
 const char* const kJobTabs[] = {"Job Summary", "Advanced", "Server Statistics", "Log File"};
 const char* const kServerTabs[] = {"Server Status", "System", "Log File"};
-constexpr size_t kMaxIndentedLabel = 127;
 } // namespace
 
 CTabCtrlView::CTabCtrlView(QWidget* parent)
@@ -109,12 +108,16 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
         list_->SetColumnWidths(list_->viewport()->width());
         widthsSet_ = true;
     }
-    RemoveAllRows();
+    // The list goes on showing a log until the fill has shown something else: a log shown
+    // again keeps the rows it has, and a million of them are not laid out again for nothing.
+    list_->Rows()->RemoveAll();
     const bool focusInside = QApplication::focusWidget() != nullptr;
     list_->Rows()->BeginBatch();
     scrollToEnd_ = false;
+    logShown_ = false;
     const bool finished = Fill(tab);
     list_->Rows()->EndBatch();
+    list_->ShowLog(logShown_);
     if (scrollToEnd_) {
         list_->scrollToBottom();
     }
@@ -214,7 +217,7 @@ bool CTabCtrlView::FillJob(int tab) {
             return false;
         }
         model.SetJobLogPath(job, path);
-        ShowLog(path, JobLogRowInto);
+        ShowLog(path, kJobLogGrammar);
         return true;
     }
     default:
@@ -222,19 +225,13 @@ bool CTabCtrlView::FillJob(int tab) {
     }
 }
 
-void CTabCtrlView::ShowLog(const std::string& path,
-                           bool (*row)(std::string_view line, DetailRow& out)) {
-    int position = 0;
-    DetailRow parsed; // one row's buffers, reused for every line
-    const bool read = !path.empty() && ReadLogLines(path, [&](std::string_view line) {
-        if (row(line, parsed)) {
-            AddPropertyRow(position++, parsed.label, parsed.value);
-        }
-    });
-    if (!read) {
+void CTabCtrlView::ShowLog(const std::string& path, const LogGrammar& grammar) {
+    if (path.empty() || !list_->Log()->Show(path, grammar)) {
         AddHeaderRow(0, "Not Available");
         return;
     }
+    list_->ShowLog(true);
+    logShown_ = true;
     scrollToEnd_ = true; // once the rows are in: the newest lines in view
 }
 
@@ -280,7 +277,7 @@ bool CTabCtrlView::FillServer(int tab) {
         if (!session.SessionExists()) {
             return false;
         }
-        ShowLog(path, ServerLogRowInto);
+        ShowLog(path, kServerLogGrammar);
         return true;
     }
     default:
@@ -304,24 +301,29 @@ void CTabCtrlView::AddHeaderRow(int /*position*/, const std::string& text) {
 }
 
 int CTabCtrlView::AddPropertyRow(int /*position*/, std::string_view label, std::string_view value) {
-    // the label with its indent holds at most 127 characters
-    const size_t room = kMaxIndentedLabel - std::char_traits<char>::length(PropertyRows::kIndent);
-    return list_->Rows()->Add(label.substr(0, room), value, true);
+    return list_->Rows()->Add(label.substr(0, PropertyRows::kMaxLabel), value, true);
 }
 
 void CTabCtrlView::RemoveAllRows() {
     list_->Rows()->RemoveAll();
+    list_->ShowLog(false);
 }
 
 int CTabCtrlView::RowCount() const {
-    return list_->Rows()->Count();
+    return list_->ShowingLog() ? list_->Log()->Count() : list_->Rows()->Count();
 }
 
 std::string CTabCtrlView::RowProperty(int row) const {
+    if (list_->ShowingLog()) {
+        return PropertyRows::kIndent + list_->Log()->Row(row).label;
+    }
     const PropertyRows::RowText r = list_->Rows()->At(row);
     return (r.indented ? PropertyRows::kIndent : "") + std::string(r.property);
 }
 
 std::string CTabCtrlView::RowValue(int row) const {
+    if (list_->ShowingLog()) {
+        return list_->Log()->Row(row).value;
+    }
     return std::string(list_->Rows()->At(row).value);
 }

@@ -6,6 +6,7 @@
 // the tree's changes; it knows nothing of the main window.
 
 #include "control/queue_selection.h"
+#include "details/log_grammar.h"
 
 #include <QTabBar>
 #include <QWidget>
@@ -50,8 +51,10 @@ class CTabCtrlView : public QWidget {
     void RemoveAllRows();
     // A fill's rows, at positions from 0.
     void AddRows(const std::vector<DetailRow>& rows);
-    // A log's rows from its cache file, or "Not Available" when there is no file.
-    void ShowLog(const std::string& path, bool (*row)(std::string_view line, DetailRow& out));
+    // A log's rows from its cache file, or "Not Available" when there is no file. The rows
+    // are read from the file as the list shows them; the same file shown again after it grew
+    // keeps the rows it had and adds the new ones.
+    void ShowLog(const std::string& path, const LogGrammar& grammar);
     int RowCount() const;
     // The two texts of a row as shown, the label with its indent.
     std::string RowProperty(int row) const;
@@ -85,4 +88,5 @@ class CTabCtrlView : public QWidget {
     bool widthsSet_ = false;
     bool shownWidthsSet_ = false;
     bool scrollToEnd_ = false;
+    bool logShown_ = false; // the fill under way shows a log
 };

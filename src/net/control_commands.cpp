@@ -22,11 +22,7 @@ int32_t ManagerSession::Command(const std::array<uint8_t, N>& request) {
 int32_t ManagerSession::DeleteJob(std::string_view job) {
     const int32_t result = Command(BuildDELE(job));
     // The cached log goes whatever the manager said: a job that stays is fetched again.
-    auto it = std::find(fetchedJobLogs_.begin(), fetchedJobLogs_.end(), job);
-    if (it != fetchedJobLogs_.end()) {
-        DeleteCacheFile(JobLogFileName(job));
-        fetchedJobLogs_.erase(it);
-    }
+    DropJobLog(job);
     return result;
 }
 

@@ -2,9 +2,24 @@
 
 #include "proto/log_lines.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,21 +102,266 @@ std::string ServerLogFileName(uint32_t serverId) {
     return text;
 }
 
+namespace {
+
+class Fd {
+  public:
+    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+struct CountedFile {
+    FileReadMark mark;
+    LogReadCounter counter;
+};
+
+// The one thread counts; the lock only keeps a stray second caller from corrupting the table.
+std::mutex countedLock;
+std::unordered_map<std::string, CountedFile> counted;
+constexpr size_t kMaxCounted = 256; // files fetched in one run; past this, start over
+
+} // namespace
+
+int64_t ReadFileAt(int fd, char* data, size_t n, uint64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            return -1;
+        }
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
+bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    mark.device = static_cast<uint64_t>(st.st_dev);
+    mark.inode = static_cast<uint64_t>(st.st_ino);
+    mark.end = end;
+    const uint64_t length = std::min<uint64_t>(end, mark.tail.size());
+    mark.tailLength = static_cast<uint32_t>(length);
+    return ReadFileAt(fd, mark.tail.data(), length, end - length) == static_cast<int64_t>(length);
+}
+
+bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    if (static_cast<uint64_t>(st.st_dev) != mark.device ||
+        static_cast<uint64_t>(st.st_ino) != mark.inode || size < mark.end) {
+        return false;
+    }
+    std::array<char, 64> now{};
+    return ReadFileAt(fd, now.data(), mark.tailLength, mark.end - mark.tailLength) ==
+               static_cast<int64_t>(mark.tailLength) &&
+           std::memcmp(now.data(), mark.tail.data(), mark.tailLength) == 0;
+}
+
 int32_t CountLogLines(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
+    const std::lock_guard lock(countedLock);
+    const Fd file(path);
+    CountedFile next;
+    uint64_t size = 0;
+    if (file.Get() >= 0) {
+        if (auto it = counted.find(path);
+            it != counted.end() && FileOnlyGrew(file.Get(), it->second.mark, size)) {
+            next = it->second;
+        }
+    }
+    counted.erase(path);
+    if (file.Get() < 0) {
         return 0;
     }
-    LogReadCounter counter;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-        counter.Feed(std::string_view(buffer, n));
+    uint64_t at = next.mark.end;
+    std::vector<char> buffer(65536);
+    for (int64_t n; (n = ReadFileAt(file.Get(), buffer.data(), buffer.size(), at)) != 0;) {
+        if (n < 0) {
+            return 0; // a directory opens here but cannot be read
+        }
+        next.counter.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        at += static_cast<uint64_t>(n);
     }
-    if (std::ferror(file.get())) {
-        return 0; // a directory opens here but cannot be read
+    if (MarkFileRead(file.Get(), at, next.mark)) {
+        if (counted.size() >= kMaxCounted) {
+            counted.clear();
+        }
+        counted.emplace(path, next);
     }
-    const int64_t reads = counter.Reads();
+    const int64_t reads = next.counter.Reads();
     return reads < 1 ? 1 : reads > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reads);
+}
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = ".ovra-cache-";
+constexpr size_t kFolderRandom = 6; // mkdtemp's XXXXXX
+constexpr time_t kAbandonedAfter = 60;
+
+// The process number in a cache folder's name, or 0 for a name that is not one.
+pid_t FolderPid(std::string_view name) {
+    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) {
+        return 0;
+    }
+    name.remove_prefix(kFolderPrefix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
+        name.size() != dash + 1 + kFolderRandom) {
+        return 0;
+    }
+    pid_t pid = 0;
+    for (char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : name.substr(dash + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            return 0;
+        }
+    }
+    return pid;
+}
+
+// Deletes everything but directories in the open folder `dir`.
+void DeleteFilesIn(int dir) {
+    const int listing = ::dup(dir);
+    if (listing < 0) {
+        return;
+    }
+    DIR* d = ::fdopendir(listing);
+    if (d == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(d);
+    for (const std::string& name : names) {
+        ::unlinkat(dir, name.c_str(), 0); // a directory refuses, and stays
+    }
+}
+
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+LogCache::~LogCache() {
+    Remove();
+}
+
+std::string LogCache::PathFor(std::string_view fileName) {
+    if (folder_.empty()) {
+        std::error_code ec;
+        const std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (ec) {
+            return {};
+        }
+        std::string name =
+            (cwd / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-")).string() +
+            std::string(kFolderRandom, 'X');
+        if (::mkdtemp(name.data()) == nullptr) {
+            return {};
+        }
+        lock_ = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // held for the run; a start that looks at the folder meanwhile lets go at once
+        if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+            if (lock_ >= 0) {
+                ::close(lock_);
+                lock_ = -1;
+            }
+            ::rmdir(name.c_str());
+            return {};
+        }
+        folder_ = std::move(name);
+    }
+    return PathIfMade(fileName);
+}
+
+std::string LogCache::PathIfMade(std::string_view fileName) const {
+    return folder_.empty() ? std::string() : folder_ + "/" + std::string(fileName);
+}
+
+void LogCache::Remove() {
+    if (folder_.empty()) {
+        return;
+    }
+    DeleteFilesIn(lock_);
+    ::rmdir(folder_.c_str()); // fails, and the folder stays, if someone put a directory in it
+    ::close(lock_);
+    lock_ = -1;
+    folder_.clear();
+}
+
+void LogCache::RemoveAbandoned(const std::string& directory) {
+    const int parent = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        return;
+    }
+    std::vector<std::pair<std::string, pid_t>> candidates;
+    if (const int listing = ::dup(parent); listing >= 0) {
+        if (DIR* d = ::fdopendir(listing)) {
+            while (const dirent* e = ::readdir(d)) {
+                if (const pid_t pid = FolderPid(e->d_name); pid > 0) {
+                    candidates.emplace_back(e->d_name, pid);
+                }
+            }
+            ::closedir(d);
+        } else {
+            ::close(listing);
+        }
+    }
+    for (const auto& [name, pid] : candidates) {
+        // never through a symbolic link, never another user's folder
+        const int dir =
+            ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) {
+            continue;
+        }
+        struct stat st {};
+        const bool ours = ::fstat(dir, &st) == 0 && st.st_uid == ::geteuid();
+        // a running client holds its folder's lock
+        if (ours && ::flock(dir, LOCK_EX | LOCK_NB) == 0) {
+            // its process may be one that has just made it and not locked it yet
+            const bool abandoned =
+                !ProcessRuns(pid) || std::time(nullptr) - st.st_mtime > kAbandonedAfter;
+            if (abandoned) {
+                DeleteFilesIn(dir);
+                ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+            }
+        }
+        ::close(dir);
+    }
+    ::close(parent);
 }
 
 void DeleteCacheFile(const std::string& path) {

@@ -1,11 +1,20 @@
 #pragma once
-// Names of the local log cache files. A job's name comes from the manager and may hold
+// The local log cache: the folder of one run's cache files, and their names.
+//
+// The files live in a folder the run makes for itself in the working directory, never beside
+// the user's own files: a job named "pre" must not append to, count or delete a pre.log the
+// user had there. The folder is unique to the run, so two clients started in one directory do
+// not share files, and goes with its files at exit; a later start removes any such folder a
+// crashed run left behind.
+//
+// Names of the files. A job's name comes from the manager and may hold
 // anything: used as it stands it could point outside the working directory ("../x", "/etc/x",
 // "a/b"), collide with another job's file, or be a server's ("10.0.0.11" would append to the
 // log of the server 10.0.0.11, and each would count the other's lines). Ordinary names keep
 // "name.log"; any other name is escaped into a plain file name, the same way for creating,
 // reading and deleting, and no two job names, nor a job and a server, share a file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +28,61 @@ std::string JobLogFileName(std::string_view jobName);
 // The server's id as a dotted IPv4 address in network order, then ".log".
 std::string ServerLogFileName(uint32_t serverId);
 
+// Reads up to `n` bytes at `offset` of the open file `fd`, fewer only at its end: the number
+// read, or -1 on an error.
+int64_t ReadFileAt(int fd, char* data, size_t n, uint64_t offset);
+
+// What a reader keeps of a file it read up to `end`, to tell next time whether the file only
+// grew at its end since: the same file (device and inode), no shorter, and the last bytes it
+// read still the same. Our cache files only ever grow by appending; a file replaced, cut or
+// rewritten fails the check and is read again from its start.
+struct FileReadMark {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t end = 0;
+    std::array<char, 64> tail{};
+    uint32_t tailLength = 0;
+};
+// The mark of the open file `fd` read up to `end`; false when those bytes cannot be read.
+bool MarkFileRead(int fd, uint64_t end, FileReadMark& mark);
+// Whether `fd` is the file `mark` was taken of, changed since only by bytes added after its
+// end; `size` gets the file's size.
+bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size);
+
+// The run's cache folder, ".ovra-cache-<pid>-<random>" in the working directory, made (with
+// mkdtemp, so for this user only) when the first log is fetched. The run holds an exclusive
+// lock on the folder while it lasts: that is how a later start tells a folder left by a crash
+// (nobody holds its lock) from one a running client still uses.
+class LogCache {
+  public:
+    LogCache() = default;
+    ~LogCache(); // removes the folder if it is still there
+    LogCache(const LogCache&) = delete;
+    LogCache& operator=(const LogCache&) = delete;
+
+    // The full path of the cache file `fileName`, the folder made first if need be; empty
+    // when no folder can be made (a working directory we may not write).
+    std::string PathFor(std::string_view fileName);
+    // The same without making the folder: empty when there is none.
+    std::string PathIfMade(std::string_view fileName) const;
+    const std::string& Folder() const { return folder_; }
+    // Deletes the files in the folder, then the folder; the next PathFor makes a new one.
+    void Remove();
+
+    // Removes from `directory` the cache folders of runs that ended without removing theirs:
+    // folders of this user and of the folder's name pattern whose lock nobody holds, and
+    // whose process is gone or (its number taken by another process since) which have not
+    // changed for a minute. Anything that is not such a folder is left alone.
+    static void RemoveAbandoned(const std::string& directory);
+
+  private:
+    std::string folder_;
+    int lock_ = -1; // the folder, open and locked
+};
+
 // Lines held, as the manager counts them: 0 when the file cannot be read, else the number of
-// reads of at most 511 characters it takes, at least 1. One pass over the file.
+// reads of at most 511 characters it takes, at least 1. The count of each file is remembered
+// with its mark, so a file that only grew since it was last counted costs only what was added.
 int32_t CountLogLines(const std::string& path);
 
 // Deletes the cache file at `path`; anything else of that name (a directory) is left alone.

@@ -1,5 +1,6 @@
 // ManagerSession's log transfer: GLOG and MLOG bring only what follows the lines the cache
-// already holds, and the text is appended to the cache file in chunks through one buffer.
+// already holds, and the text is appended to the cache file in chunks through one buffer. The
+// files are in the run's cache folder (LogCache), never among the user's own.
 
 #include "log_cache.h"
 #include "manager_session.h"
@@ -43,8 +44,9 @@ int ManagerSession::FetchJobLog(std::string_view job, std::string& path) {
     if (std::find(fetchedJobLogs_.begin(), fetchedJobLogs_.end(), job) == fetchedJobLogs_.end()) {
         fetchedJobLogs_.emplace_back(job);
     }
-    path = JobLogFileName(job);
-    const auto request = BuildGLOG(job, CountLogLines(path));
+    path = logCache_.PathFor(JobLogFileName(job));
+    // without a cache the whole log is asked for, read off the stream and dropped
+    const auto request = BuildGLOG(job, path.empty() ? 0 : CountLogLines(path));
     if (!Send(request.data(), static_cast<int>(request.size()), kExchangeTimeout)) {
         return 0;
     }
@@ -59,22 +61,35 @@ void ManagerSession::FetchServerLog(uint32_t server, std::string& path) {
         fetchedServerLogs_.push_back({server, ServerLogFileName(server)});
         it = fetchedServerLogs_.end() - 1;
     }
-    path = it->fileName;
-    const auto request = BuildMLOG(server, CountLogLines(path));
+    path = logCache_.PathFor(it->fileName);
+    const auto request = BuildMLOG(server, path.empty() ? 0 : CountLogLines(path));
     if (Send(request.data(), static_cast<int>(request.size()), kExchangeTimeout)) {
         ReceiveLog(path);
     }
 }
 
 void ManagerSession::DeleteCachedLogs() {
+    if (logCache_.Folder().empty()) {
+        return; // nothing was fetched, or it is gone already
+    }
     for (const ServerLogEntry& e : fetchedServerLogs_) {
         if (!e.fileName.empty()) {
-            DeleteCacheFile(e.fileName);
+            DeleteCacheFile(logCache_.PathIfMade(e.fileName));
         }
     }
     for (const std::string& job : fetchedJobLogs_) {
-        if (!job.empty()) {
-            DeleteCacheFile(JobLogFileName(job));
-        }
+        DeleteCacheFile(logCache_.PathIfMade(JobLogFileName(job)));
     }
+    logCache_.Remove();
+}
+
+void ManagerSession::DropJobLog(std::string_view job) {
+    auto it = std::find(fetchedJobLogs_.begin(), fetchedJobLogs_.end(), job);
+    if (it == fetchedJobLogs_.end()) {
+        return;
+    }
+    if (const std::string path = logCache_.PathIfMade(JobLogFileName(job)); !path.empty()) {
+        DeleteCacheFile(path);
+    }
+    fetchedJobLogs_.erase(it);
 }

@@ -24,6 +24,7 @@ std::string Trim(std::string_view text) {
 ManagerSession::ManagerSession(QueueModel& model, SessionWindow& window)
     : model_(model), window_(window) {
     ResetConnectionInfo(connection_);
+    LogCache::RemoveAbandoned(".");
 }
 
 ManagerSession::~ManagerSession() {

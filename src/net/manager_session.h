@@ -6,6 +6,7 @@
 // session from inside the failing call, so after every request a caller checks
 // SessionExists() before it touches the session, the model or the windows again.
 
+#include "log_cache.h"
 #include "platform/zedoz/zedoz.h"
 #include "proto/query_records.h"
 #include "queue_model.h"
@@ -19,11 +20,12 @@
 
 struct ServerLogEntry {
     uint32_t serverId;
-    std::string fileName;
+    std::string fileName; // within the run's cache folder
 };
 
 class ManagerSession {
   public:
+    // Also removes the log cache folders that crashed runs left in the working directory.
     ManagerSession(QueueModel& model, SessionWindow& window);
     ~ManagerSession();
     ManagerSession(const ManagerSession&) = delete;
@@ -68,13 +70,15 @@ class ManagerSession {
     // it went through; 0, sending nothing, when the list is empty.
     int SendJobOrder();
 
-    // --- the local log cache; files in the working directory, deleted at exit ---
-    // Brings the job's cache file up to date. `path` gets the file's name as soon as it is
-    // known, whatever happens to the transfer. 1 = new text arrived in full.
+    // --- the local log cache; files in the run's own folder, deleted with it at exit ---
+    // Brings the job's cache file up to date. `path` gets the file's full path as soon as it
+    // is known, whatever happens to the transfer; empty when no cache folder can be made.
+    // 1 = new text arrived in full.
     int FetchJobLog(std::string_view job, std::string& path);
     void FetchServerLog(uint32_t server, std::string& path);
-    // Deletes every cache file this run created.
+    // Deletes every cache file this run created, and the run's cache folder.
     void DeleteCachedLogs();
+    LogCache& Cache() { return logCache_; }
     const std::vector<std::string>& FetchedJobLogs() const { return fetchedJobLogs_; }
     const std::vector<ServerLogEntry>& FetchedServerLogs() const { return fetchedServerLogs_; }
 
@@ -106,6 +110,8 @@ class ManagerSession {
     bool ReceiveCount(int32_t& count, int32_t limit, const char* what);
     // The reply of GLOG/MLOG: its count, then the text appended to `path` in chunks.
     int ReceiveLog(const std::string& path);
+    // Deletes a job's cache file and takes it off the fetched list.
+    void DropJobLog(std::string_view job);
 
     QueueModel& model_;
     SessionWindow& window_;
@@ -121,4 +127,5 @@ class ManagerSession {
     // kept for the run; a closed session does not empty them
     std::vector<std::string> fetchedJobLogs_;
     std::vector<ServerLogEntry> fetchedServerLogs_;
+    LogCache logCache_;
 };

@@ -205,17 +205,8 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     }
     EnsureRanks();
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
-
-    // An entry for a server the table does not know is passed over by the ordering rule, and
-    // where it lands depends on the order of arrival; that case takes the literal walk.
-    bool allKnown = entries.empty();
-    for (const JobServerEntry& e : received) {
-        if (!allKnown) {
-            break;
-        }
-        allKnown = FindServerById(e.serverId) >= 0;
-    }
-    if (!allKnown) {
+    if (!entries.empty()) {
+        // not a fresh job: what is there already decides where the new entries go
         for (const JobServerEntry& e : received) {
             InsertJobServerEntry(job, e);
         }
@@ -223,22 +214,43 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         return;
     }
 
-    // With every server known, inserting one at a time before the first greater name is a
-    // stable sort by name; the excluded entries follow the received ones in table order.
-    // Ranks are small integers, so a counting sort does it in one pass.
+    // Inserting one at a time before the first greater name, passing over entries the table
+    // does not know, is a stable sort of the known entries by name; the excluded entries
+    // follow the received ones in table order. An unknown entry is appended when it comes,
+    // behind the entry that is last among the known ones then (the greatest name, the latest
+    // of equal names), or at the head before any known one came; later insertions go before a
+    // known entry, never between it and the unknown ones behind it, so each unknown entry
+    // stays behind that known one, in arrival order. Ranks are small integers, so counting
+    // sorts do it all in linear time.
     // scratch buffers kept between jobs: a load calls this once per job
     std::vector<int>& rankOf = scratchRanks_;
-    std::vector<JobServerEntry>& all = scratchEntries_;
+    std::vector<JobServerEntry>& known = scratchEntries_;
     std::vector<char>& listed = scratchListed_;
     std::vector<int>& start = scratchStarts_;
+    std::vector<int>& sorted = scratchSorted_;
+    std::vector<JobServerEntry>& unknown = scratchUnknown_;
+    std::vector<int>& behind = scratchBehind_; // per unknown entry: 1 + its known one, 0 = head
+    std::vector<int>& follow = scratchFollow_;
     rankOf.clear();
-    all.clear();
+    known.clear();
+    unknown.clear();
+    behind.clear();
     listed.assign(servers_.size(), 0);
+    int last = -1; // the known entry that stands last so far
     for (const JobServerEntry& e : received) {
         const int server = FindServerById(e.serverId);
+        if (server < 0) {
+            unknown.push_back(e);
+            behind.push_back(last + 1);
+            continue;
+        }
         listed[static_cast<size_t>(server)] = 1;
-        rankOf.push_back(serverRank_[static_cast<size_t>(server)]);
-        all.push_back(e);
+        const int rank = serverRank_[static_cast<size_t>(server)];
+        if (last < 0 || rank >= rankOf[static_cast<size_t>(last)]) {
+            last = static_cast<int>(known.size());
+        }
+        rankOf.push_back(rank);
+        known.push_back(e);
     }
     for (size_t k = 0; k < servers_.size(); ++k) {
         const int first = serverFirst_[k];
@@ -247,9 +259,9 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         }
         listed[static_cast<size_t>(first)] = 1;
         rankOf.push_back(serverRank_[static_cast<size_t>(first)]);
-        all.push_back(JobServerEntry{servers_[k].id, kExcludedFromJob, 0, 0});
+        known.push_back(JobServerEntry{servers_[k].id, kExcludedFromJob, 0, 0});
     }
-    // ranks lie in [0, number of servers)
+    // the known entries in name order; ranks lie in [0, number of servers)
     start.assign(servers_.size() + 1, 0);
     for (int r : rankOf) {
         ++start[static_cast<size_t>(r) + 1];
@@ -257,9 +269,33 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     for (size_t r = 1; r < start.size(); ++r) {
         start[r] += start[r - 1];
     }
-    entries.resize(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        entries[static_cast<size_t>(start[static_cast<size_t>(rankOf[i])]++)] = all[i];
+    sorted.resize(known.size());
+    for (size_t i = 0; i < known.size(); ++i) {
+        sorted[static_cast<size_t>(start[static_cast<size_t>(rankOf[i])]++)] = static_cast<int>(i);
+    }
+    // the unknown entries grouped by the known one they stand behind, in arrival order; after
+    // the fill, group b is [follow[b], follow[b + 1])
+    follow.assign(known.size() + 3, 0);
+    for (int b : behind) {
+        ++follow[static_cast<size_t>(b) + 2];
+    }
+    for (size_t b = 2; b < follow.size(); ++b) {
+        follow[b] += follow[b - 1];
+    }
+    std::vector<JobServerEntry>& grouped = scratchGrouped_;
+    grouped.resize(unknown.size());
+    for (size_t u = 0; u < unknown.size(); ++u) {
+        grouped[static_cast<size_t>(follow[static_cast<size_t>(behind[u]) + 1]++)] = unknown[u];
+    }
+    entries.clear();
+    entries.reserve(known.size() + unknown.size());
+    auto appendGroup = [&](size_t b) {
+        entries.insert(entries.end(), grouped.begin() + follow[b], grouped.begin() + follow[b + 1]);
+    };
+    appendGroup(0);
+    for (int i : sorted) {
+        entries.push_back(known[static_cast<size_t>(i)]);
+        appendGroup(static_cast<size_t>(i) + 1);
     }
     InvalidateEntries(job);
 }

@@ -66,7 +66,7 @@ class QueueModel {
     void InsertJobServerEntry(int job, const JobServerEntry& entry);
     // What the load does for a freshly appended job: InsertJobServerEntry for each received
     // entry in arrival order, then an "Excluded from Job" entry for every server of the table
-    // the job does not list yet. Same result, without the quadratic walk.
+    // the job does not list yet. Same result, in linear time, whatever ids the job lists.
     void AddLoadedEntries(int job, std::span<const JobServerEntry> received);
 
     void SetJobState(int job, uint16_t state);
@@ -114,4 +114,9 @@ class QueueModel {
     std::vector<JobServerEntry> scratchEntries_;
     std::vector<char> scratchListed_;
     std::vector<int> scratchStarts_;
+    std::vector<int> scratchSorted_;
+    std::vector<JobServerEntry> scratchUnknown_;
+    std::vector<int> scratchBehind_;
+    std::vector<int> scratchFollow_;
+    std::vector<JobServerEntry> scratchGrouped_;
 };

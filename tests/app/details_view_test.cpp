@@ -258,8 +258,9 @@ TEST_F(Details, LogTabsShowTheCacheWithTheNewestRowInView) {
     EXPECT_EQ(View()->RowValue(0), "Initialization");
     EXPECT_NE(View()->RowValue(rows - 1).find("completed by"), std::string::npos);
     const int job = frame->Model().FindJobByName("Ocean_Waves");
-    EXPECT_EQ(frame->Model().Job(job).logPath, "Ocean_Waves.log");
-    EXPECT_TRUE(QFile::exists("Ocean_Waves.log"));
+    const std::string jobLog = frame->Model().Job(job).logPath;
+    EXPECT_EQ(jobLog, frame->Session().Cache().Folder() + "/Ocean_Waves.log");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(jobLog)));
     Pump();
     CPropertyListCtrl* list = View()->List();
     const QRect last = list->visualRect(list->model()->index(rows - 1, 0));
@@ -279,11 +280,11 @@ TEST_F(Details, LogTabsShowTheCacheWithTheNewestRowInView) {
         EXPECT_EQ(View()->RowValue(r).find("texture cache"), std::string::npos); // continuation
     }
     EXPECT_TRUE(failed);
-    EXPECT_TRUE(QFile::exists("192.168.1.13.log"));
+    const std::string folder = frame->Session().Cache().Folder();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/192.168.1.13.log")));
 
     Close(); // the cache goes with the window
-    EXPECT_FALSE(QFile::exists("Ocean_Waves.log"));
-    EXPECT_FALSE(QFile::exists("192.168.1.13.log"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
 }
 
 } // namespace
@@ -315,7 +316,8 @@ TEST_F(FrameFixture, JobLogWithoutAFileIsNotAvailable) {
     ASSERT_EQ(view->RowCount(), 1);
     EXPECT_EQ(view->RowProperty(0), "Not Available");
 
-    std::ofstream("quiet.log").flush(); // an empty cache file: held as one line
+    // an empty cache file: held as one line
+    std::ofstream(frame->Model().Job(0).logPath).flush();
     view->OnTabSelChange(CTabCtrlView::kTabControlId);
     EXPECT_EQ(view->RowCount(), 0);
     frame->Session().CloseSession();

@@ -75,7 +75,7 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
                 QApplication::focusWidget() == frame->ToolBar()->ManagerBox()->lineEdit());
     EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Ready");
     // before any fill the headers share the shown pane's width a third and two thirds
-    QTreeView* list = frame->Details()->List();
+    CPropertyListCtrl* list = frame->Details()->List();
     const int w = list->viewport()->width();
     EXPECT_GT(w, 200);
     EXPECT_EQ(list->columnWidth(0), w / 3);

@@ -3,12 +3,18 @@
 
 #include "control/queue_selection.h"
 #include "details/details_host.h"
+#include "details/log_grammar.h"
+#include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
+#include "proto/log_lines.h"
 #include "proto/requests.h"
 #include "support/farm_bytes.h"
+#include "support/files.h"
 #include "support/session_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +88,177 @@ TEST_F(DetailsPane, AQueryThatLosesTheConnectionStopsTheFill) {
 
     view.Tabs()->setCurrentIndex(2); // nothing fills without a session
     EXPECT_EQ(view.RowCount(), 0);
+}
+
+// Lines of every kind of both grammars, each grammar showing its own: long lines taken in
+// pieces (a piece that starts with a kind makes a row of its own), CR LF, lines of 254 and 255
+// characters with either line end, bytes beyond ASCII. The first part ends inside a line that
+// the second part finishes.
+std::string MixedLogFirstPart() {
+    const std::string pad255 = "INF 2026/12/20 10:00:07 " + std::string(231, 'p'); // 255 chars
+    return "INI 2026/12/20 10:00:00 Job initialized for alice\n"
+           "INF 2026/12/20 10:00:01 Frames 1 to 90, every 1\n"
+           "PRG 2026/12/20 10:00:02 FR:12 TM:83000 SR:render01 PH:5\n"
+           "PRG 2026/12/20 10:00:03 FR:4\n"
+           "ERR 2026/12/20 10:00:04 FR:7 SR:delta ER:" +
+           std::string(200, 'e') +
+           "\n"
+           "WRN 2026/12/20 10:00:05 a job warning\n"
+           "DBG 2026/12/20 10:00:05 a job debug line\n"
+           "XYZ 2026/12/20 10:00:05 an unknown kind\n"
+           "INF 2026/12\n"
+           "\n"
+           "INF 2026/12/20 10:00:06 crlf\r\n"
+           "INF 2026/12/20 10:00:06 a lone \r inside\n"
+           "2026/12/20 10:00:00 INF  Render server started\n"
+           "2026/12/20 10:00:01 ERR  Frame 7 failed\r\n"
+           "2026/12/20 10:00:02 WRN  slow\n"
+           "2026/12/20 10:00:03 DBG  retry\n"
+           "2026/12/20 10:00:04 XYZ  other\n"
+           " - 2026/12/20 10:00:04 INF  continuation\n"
+           "-2026/12/20 10:00:04 INF  dash\n"
+           "2026/12/20 10:00:05 INF\n" +
+           pad255 + "PRG 2026/12/20 10:00:08 FR:3 TM:1000 SR:split\n" + pad255 + "\n" + pad255 +
+           "\r\n" + pad255.substr(0, 254) + "\n" + pad255.substr(0, 254) + "\r\n" +
+           "INF 2026/12/20 10:00:09 caf\xe9 " + std::string(600, 'L') + "\n" +
+           "INF 2026/12/20 10:00:10 half";
+}
+
+std::string MixedLogSecondPart() {
+    std::string text = "way\nPRG 2026/12/20 10:00:11 FR:13 TM:1 SR:render02\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "PRG 2026/12/20 10:01:" + std::to_string(10 + i) + " FR:" + std::to_string(i) +
+                " TM:2000 SR:render03\n2026/12/20 10:01:00 INF  frame " + std::to_string(i) + "\n";
+    }
+    return text + "2026/12/20 10:02:00 ERR  last, no line end";
+}
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+// What reading the whole file and parsing every line gives, as the list showed it.
+Rows EagerRows(const std::string& path, bool (*row)(std::string_view, DetailRow&)) {
+    Rows rows;
+    DetailRow parsed;
+    if (!ReadLogLines(path, [&](std::string_view line) {
+            if (row(line, parsed)) {
+                rows.emplace_back("      " + parsed.label.substr(0, 121), parsed.value);
+            }
+        })) {
+        return {{"Not Available", ""}};
+    }
+    return rows;
+}
+
+int32_t Held(const std::string& text) {
+    LogReadCounter counter;
+    counter.Feed(text);
+    return static_cast<int32_t>(std::max<int64_t>(1, counter.Reads()));
+}
+
+class LogPane : public DetailsPane {
+  protected:
+    void SetUp() override {
+        DetailsPane::SetUp();
+        ASSERT_TRUE(cwd.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+    }
+    void TearDown() override {
+        session.DeleteCachedLogs();
+        QDir::setCurrent(previous);
+        DetailsPane::TearDown();
+    }
+    Rows Shown() {
+        Rows rows;
+        const QAbstractItemModel* shown = view.List()->model();
+        for (int r = 0; r < view.RowCount(); ++r) {
+            rows.emplace_back(view.RowProperty(r), view.RowValue(r));
+            EXPECT_EQ(shown->index(r, 0).data().toString().toStdString(),
+                      QString::fromLatin1(rows.back().first).toStdString());
+        }
+        return rows;
+    }
+    bool NewestRowInView() {
+        QCoreApplication::processEvents();
+        CPropertyListCtrl* list = view.List();
+        const QRect last = list->visualRect(list->model()->index(view.RowCount() - 1, 0));
+        return list->viewport()->rect().intersects(last);
+    }
+    QTemporaryDir cwd;
+    QString previous;
+};
+
+// The log tabs read rows from the cache file as the list shows them; what they show is what
+// parsing every line gives, after the first fetch, after one that added to the file, and after
+// the file changed in another way.
+TEST_F(LogPane, ShowsWhatTheEagerParseGives) {
+    const std::string first = MixedLogFirstPart();
+    const std::string second = MixedLogSecondPart();
+    const std::string rewritten = "INF 2026/12/20 11:00:00 a shorter log\n"
+                                  "2026/12/20 11:00:00 INF  a shorter log\n";
+    auto text = [](const std::string& t) {
+        return ByteWriter().Int32(static_cast<int32_t>(t.size())).Text(t).Take();
+    };
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    for (bool job : {true, false}) {
+        auto request = [&](int32_t held) {
+            if (job) {
+                const auto r = BuildGLOG("shot", held);
+                return Bytes(r.begin(), r.end());
+            }
+            const auto r = BuildMLOG(7, held);
+            return Bytes(r.begin(), r.end());
+        };
+        peer.Expect(request(0)).Reply(text(first));
+        peer.Expect(request(Held(first))).Reply(text(second));
+        peer.Expect(request(Held(first + second))).ReplyInt32(0);
+        peer.Expect(request(Held(rewritten))).ReplyInt32(0);
+    }
+    Connect(peer);
+
+    for (bool job : {true, false}) {
+        const char* what = job ? "job log" : "server log";
+        view.HoldFills(true); // a job's summary would ask for its progress
+        Select(job ? kKindJob : kKindServer, "shot", "r1");
+        view.HoldFills(false);
+        const int otherTab = job ? 1 : 0; // no query behind it
+        auto showLog = [&] { view.Tabs()->setCurrentIndex(job ? 3 : 2); };
+        auto path = [&] {
+            return job ? model.Job(0).logPath
+                       : session.Cache().PathIfMade(session.FetchedServerLogs().at(0).fileName);
+        };
+        bool (*row)(std::string_view, DetailRow&) = job ? JobLogRowInto : ServerLogRowInto;
+
+        showLog();
+        const Rows firstRows = EagerRows(path(), row);
+        ASSERT_GT(firstRows.size(), 4u) << what;
+        EXPECT_EQ(Shown(), firstRows) << what;
+        EXPECT_TRUE(NewestRowInView()) << what;
+
+        // a refresh shows the same tab again: the fetch appends, the last line is finished
+        view.OnTabSelChange(CTabCtrlView::kTabControlId);
+        EXPECT_EQ(ReadWholeFile(path()), first + second) << what;
+        const Rows grown = EagerRows(path(), row);
+        EXPECT_GT(grown.size(), firstRows.size() + 40) << what;
+        EXPECT_EQ(Shown(), grown) << what;
+        EXPECT_TRUE(NewestRowInView()) << what;
+
+        // another tab and back, nothing new: the same rows
+        view.Tabs()->setCurrentIndex(otherTab);
+        EXPECT_NE(Shown(), grown) << what;
+        showLog();
+        EXPECT_EQ(Shown(), grown) << what;
+        EXPECT_TRUE(NewestRowInView()) << what;
+
+        WriteWholeFile(path(), rewritten); // not grown at its end: shown afresh
+        view.OnTabSelChange(CTabCtrlView::kTabControlId);
+        EXPECT_EQ(Shown(), EagerRows(path(), row)) << what;
+        EXPECT_EQ(view.RowCount(), 1) << what;
+        view.Tabs()->setCurrentIndex(otherTab);
+    }
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 } // namespace

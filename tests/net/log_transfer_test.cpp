@@ -3,6 +3,7 @@
 // outside the cache.
 
 #include "net/log_cache.h"
+#include "proto/log_lines.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
 
@@ -15,7 +16,12 @@
 #include <csignal>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +45,13 @@ class Logs : public SessionFixture {
     static Bytes Text(const std::string& text) {
         return ByteWriter().Int32(static_cast<int32_t>(text.size())).Text(text).Take();
     }
-    // the cache lives in cwd/inner, so a name that escaped would land in cwd
+    // A cache file of this run, its folder made if need be.
+    std::string Cached(const std::string& fileName) { return session.Cache().PathFor(fileName); }
+    // What the working directory holds, hidden names included.
+    static QStringList Entries(const QString& dir = ".") {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // the cache folder lives in cwd/inner, so a name that escaped would land in one of them
     QTemporaryDir cwd;
     QString previous;
 };
@@ -52,16 +64,17 @@ TEST_F(Logs, LinesHeldFollowTheCacheFile) {
     peer.Expect(Glog("empty", 1)).ReplyInt32(0);
     peer.Expect(Glog("long", 4)).ReplyInt32(0); // 510 chars once, 511 twice, a tail once
     Connect(peer);
-    WriteWholeFile("empty.log", "");
-    WriteWholeFile("long.log", std::string(510, 'x') + "\r\n" + std::string(511, 'y') + "\nend");
+    WriteWholeFile(Cached("empty.log"), "");
+    WriteWholeFile(Cached("long.log"),
+                   std::string(510, 'x') + "\r\n" + std::string(511, 'y') + "\nend");
 
     std::string path;
     EXPECT_EQ(session.FetchJobLog("a", path), 1);
-    EXPECT_EQ(path, "a.log");
+    EXPECT_EQ(path, Cached("a.log"));
     EXPECT_EQ(session.FetchJobLog("a", path), 1);
-    EXPECT_EQ(ReadWholeFile("a.log"), "INI one\nINF two\nINF three\n");
+    EXPECT_EQ(ReadWholeFile(path), "INI one\nINF two\nINF three\n");
     EXPECT_EQ(session.FetchJobLog("empty", path), 0); // nothing new; the path is set all the same
-    EXPECT_EQ(path, "empty.log");
+    EXPECT_EQ(path, Cached("empty.log"));
     EXPECT_EQ(session.FetchJobLog("long", path), 0);
     EXPECT_EQ(session.FetchedJobLogs(), (std::vector<std::string>{"a", "empty", "long"}));
     session.CloseSession();
@@ -78,8 +91,8 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     std::string path;
     EXPECT_EQ(session.FetchJobLog("j", path), 0);
     EXPECT_FALSE(session.SessionExists());
-    EXPECT_EQ(ReadWholeFile("j.log").size(), 32000u); // whole chunks only
-    EXPECT_EQ(CountLogLines("j.log"), 63);            // 32000 / 511 rounded up: held next time
+    EXPECT_EQ(ReadWholeFile(path).size(), 32000u); // whole chunks only
+    EXPECT_EQ(CountLogLines(path), 63);            // 32000 / 511 rounded up: held next time
     EXPECT_TRUE(peer.Finish().empty());
 
     ScriptPeer again;
@@ -88,9 +101,9 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     again.Expect(Glog("none", 0)).ReplyInt32(0);
     Connect(again);
     EXPECT_EQ(session.FetchJobLog("j", path), 1);
-    EXPECT_EQ(ReadWholeFile("j.log").size(), 72000u);
+    EXPECT_EQ(ReadWholeFile(path).size(), 72000u);
     EXPECT_EQ(session.FetchJobLog("none", path), 0);
-    EXPECT_FALSE(QFile::exists("none.log")); // a count of 0 creates no file
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path))); // a count of 0 creates no file
     session.CloseSession();
     EXPECT_TRUE(again.Finish().empty());
 }
@@ -122,8 +135,9 @@ TEST_F(Logs, OnlyANegativeSizeIsRefused) {
         EXPECT_FALSE(session.SessionExists()) << c.n;
         ASSERT_EQ(window.Messages().size(), 1u) << c.n;
         EXPECT_NE(window.Messages()[0].find(c.message), std::string::npos) << window.Messages()[0];
-        EXPECT_EQ(QFileInfo::exists("j.log") ? QFileInfo("j.log").size() : -1, c.kept) << c.n;
-        QFile::remove("j.log");
+        const QString file = QString::fromStdString(Cached("j.log"));
+        EXPECT_EQ(QFileInfo::exists(file) ? QFileInfo(file).size() : -1, c.kept) << c.n;
+        QFile::remove(file);
         EXPECT_TRUE(peer.Finish().empty()) << c.n;
     }
 }
@@ -147,7 +161,8 @@ TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
         peer.Expect(Bytes(gprg.begin(), gprg.end())).Reply(AsBytes(progress));
     }
     Connect(peer);
-    ASSERT_TRUE(QDir(".").mkdir("dir.log"));
+    const QString dirLog = QString::fromStdString(Cached("dir.log"));
+    ASSERT_TRUE(QDir(".").mkdir(dirLog));
     for (const Case& c : cases) {
         std::optional<FileSizeLimit> limit;
         if (c.fileLimit != 0) {
@@ -167,12 +182,74 @@ TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
     }
     EXPECT_TRUE(window.Messages().empty());
 
-    session.DeleteCachedLogs(); // files only: the directory of that name stays
-    EXPECT_TRUE(QFileInfo("dir.log").isDir());
-    EXPECT_FALSE(QFileInfo::exists("small.log"));
-    EXPECT_FALSE(QFileInfo::exists("nearly.log"));
+    const QString folder = QString::fromStdString(session.Cache().Folder());
+    session.DeleteCachedLogs(); // files only: the directory of that name stays, and its folder
+    EXPECT_TRUE(QFileInfo(dirLog).isDir());
+    EXPECT_EQ(Entries(folder), QStringList{"dir.log"});
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// The count of a file it counted before goes on from what it remembers only while the file
+// just grew; a file cut, rewritten or replaced is counted again from its start.
+TEST(CountLogLines, FollowsAppendsAndRecountsAFileThatChanged) {
+    enum class Change { Append, Rewrite, Replace };
+    struct Step {
+        Change change;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"appends, a CR LF split between them, a long line across them",
+         {{Change::Append, "INI a\nINF b\n"},
+          {Change::Append, "INF c\r"},
+          {Change::Append, "\nPRG "},
+          {Change::Append, std::string(600, 'x')},
+          {Change::Append, "\n"},
+          {Change::Append, ""}}},
+        {"cut shorter", {{Change::Append, "a\nb\nc\nd\n"}, {Change::Rewrite, "a\n"}}},
+        {"rewritten longer, changed before the counted end",
+         {{Change::Append, "a\nb\n"}, {Change::Rewrite, std::string(700, 'a') + "\nb\n"}}},
+        {"rewritten the same length", {{Change::Append, "ab\ncd\n"}, {Change::Rewrite, "abcdef"}}},
+        // the last bytes counted stand at the same place in the new file: only its identity
+        // tells it apart
+        {"replaced by another file, longer",
+         {{Change::Append, std::string(100, 'x') + "\n"},
+          {Change::Replace, std::string(37, '\n') + std::string(63, 'x') + "\ntail\n"}}},
+        {"emptied", {{Change::Append, "a\nb\n"}, {Change::Rewrite, ""}}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.path().toStdString() + "/" + std::to_string(n++) + ".log";
+        std::string content;
+        EXPECT_EQ(CountLogLines(path), 0) << c.what;
+        for (const Step& step : c.steps) {
+            switch (step.change) {
+            case Change::Append:
+                content += step.text;
+                std::ofstream(path, std::ios::binary | std::ios::app) << step.text;
+                break;
+            case Change::Rewrite:
+                content = step.text;
+                WriteWholeFile(path, content);
+                break;
+            case Change::Replace:
+                content = step.text;
+                WriteWholeFile(path + ".new", content);
+                ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+                break;
+            }
+            LogReadCounter whole;
+            whole.Feed(content);
+            const int64_t expected = std::max<int64_t>(1, whole.Reads());
+            EXPECT_EQ(CountLogLines(path), expected) << c.what << " after " << content.size();
+        }
+        std::remove(path.c_str());
+        EXPECT_EQ(CountLogLines(path), 0) << c.what;
+    }
 }
 
 TEST(LogFileNames, StayInsideTheCacheAndNeverCollide) {
@@ -227,16 +304,183 @@ TEST_F(Logs, HostileJobNamesWriteOnlyInsideTheCacheAndAreDeletedAtExit) {
         EXPECT_EQ(ReadWholeFile(path), "INF x\n") << name;
     }
     session.FetchServerLog(0x0A000001u, path);
-    EXPECT_EQ(path, "10.0.0.1.log");
+    EXPECT_EQ(path, Cached("10.0.0.1.log"));
     EXPECT_EQ(ReadWholeFile(path), "2026/12/20 10:00:00 INF  up\n"); // not the job's
-    EXPECT_FALSE(QFile::exists("../escape.log"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(absolute + ".log")));
-    EXPECT_EQ(QDir(".").entryList(QDir::Files | QDir::Hidden).size(), 6);
+    const QString folder = QString::fromStdString(session.Cache().Folder());
+    EXPECT_EQ(Entries(folder).size(), 6);
+    EXPECT_EQ(Entries(), QStringList{QFileInfo(folder).fileName()});
+    EXPECT_EQ(Entries(cwd.path()), QStringList{"inner"});
 
     session.CloseSession();
     session.DeleteCachedLogs();
-    EXPECT_TRUE(QDir(".").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(Entries().isEmpty());
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// A file the user had in the working directory under a cache file's name is never appended
+// to, counted or deleted, and a run leaves nothing behind, even for a job without a name.
+TEST_F(Logs, TheUsersOwnFilesAreNeverTouched) {
+    const std::string notes = "INF one\nINF two\nINF three\n";
+    WriteWholeFile("pre.log", notes);
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    peer.Expect(Glog("pre", 0)).Reply(Text("INF x\n")); // the user's three lines are not held
+    peer.Expect(Glog("pre", 1)).Reply(Text("INF y\n"));
+    peer.Expect(Glog("", 0)).Reply(Text("INF nameless\n"));
+    const auto dele = BuildDELE("pre");
+    peer.Expect(Bytes(dele.begin(), dele.end())).ReplyInt32(1);
+    Connect(peer);
+    std::string path;
+    EXPECT_EQ(session.FetchJobLog("pre", path), 1);
+    EXPECT_EQ(session.FetchJobLog("pre", path), 1);
+    EXPECT_EQ(ReadWholeFile(path), "INF x\nINF y\n");
+    EXPECT_EQ(session.FetchJobLog("", path), 1);
+    EXPECT_EQ(ReadWholeFile(path), "INF nameless\n");
+    EXPECT_EQ(session.DeleteJob("pre"), 1);
+    EXPECT_EQ(ReadWholeFile("pre.log"), notes);
+
+    session.CloseSession();
+    session.DeleteCachedLogs();
+    EXPECT_EQ(Entries(), QStringList{"pre.log"});
+    EXPECT_EQ(ReadWholeFile("pre.log"), notes);
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+// Two clients started in one directory: each has a folder of its own, which a start of the
+// other leaves alone, and each takes only its own away.
+TEST_F(Logs, EachRunHasAFolderOfItsOwn) {
+    std::string mine;
+    session.FetchJobLog("shot", mine); // no manager: the path is known all the same
+    WriteWholeFile(mine, "INF mine\n");
+    QueueModel otherModel;
+    RecordingWindow otherWindow;
+    std::string theirs;
+    {
+        ManagerSession other(otherModel, otherWindow);
+        other.FetchJobLog("shot", theirs);
+        WriteWholeFile(theirs, "INF theirs\n");
+        const std::string folder = session.Cache().Folder();
+        const std::string prefix =
+            QDir::currentPath().toStdString() + "/.ovra-cache-" + std::to_string(::getpid()) + "-";
+        EXPECT_EQ(folder.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(folder.size(), prefix.size() + 6);
+        EXPECT_EQ(mine, folder + "/shot.log");
+        EXPECT_NE(other.Cache().Folder(), folder);
+        EXPECT_EQ(ReadWholeFile(mine), "INF mine\n");
+        EXPECT_EQ(Entries().size(), 2);
+        other.DeleteCachedLogs();
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(theirs)));
+    EXPECT_EQ(ReadWholeFile(mine), "INF mine\n");
+    session.DeleteCachedLogs();
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+// A start removes the cache folders that crashed runs left, and nothing else: not a running
+// client's, not another name, not a folder behind a symbolic link.
+TEST(LogCache, AStartRemovesOnlyWhatCrashedRunsLeft) {
+    QTemporaryDir cwd;
+    ASSERT_TRUE(cwd.isValid());
+    const std::string dir = cwd.path().toStdString();
+    const pid_t gone = ::fork(); // a process number that no process has now
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    auto folder = [](pid_t pid, const char* random) {
+        return ".ovra-cache-" + std::to_string(pid) + "-" + random;
+    };
+    struct Case {
+        std::string name;
+        bool old; // last changed two minutes ago
+        bool removed;
+    } cases[] = {
+        {folder(gone, "a1B2c3"), false, true},
+        {folder(gone, "d4E5f6"), true, true},
+        // a live process that has not locked its folder yet, or took the number of a crashed
+        // run that has been quiet for long
+        {folder(::getpid(), "g7H8i9"), false, false},
+        {folder(::getpid(), "j0K1l2"), true, true},
+        {folder(gone, "abc12"), true, false},
+        {folder(gone, "abc!12"), true, false},
+        {".ovra-cache-x" + std::to_string(gone) + "-abcdef", true, false},
+        {"ovra-cache-" + std::to_string(gone) + "-abcdef", true, false},
+    };
+    auto age = [](const std::string& path) {
+        const timespec twoMinutesAgo[2] = {{std::time(nullptr) - 120, 0},
+                                           {std::time(nullptr) - 120, 0}};
+        return ::utimensat(AT_FDCWD, path.c_str(), twoMinutesAgo, 0) == 0;
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::mkdir((dir + "/" + c.name).c_str(), 0700), 0) << c.name;
+        WriteWholeFile(dir + "/" + c.name + "/job.log", "INF x\n");
+        if (c.old) {
+            ASSERT_TRUE(age(dir + "/" + c.name)) << c.name;
+        }
+    }
+    // a link of the pattern to a folder elsewhere, and a plain file of the pattern
+    QDir(cwd.path()).mkdir("elsewhere");
+    WriteWholeFile(dir + "/elsewhere/keep.log", "kept");
+    ASSERT_EQ(::symlink("elsewhere", (dir + "/" + folder(gone, "linkab")).c_str()), 0);
+    WriteWholeFile(dir + "/" + folder(gone, "filexy"), "a file");
+
+    // a running client: another process holding its folder's lock
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t client = ::fork();
+    if (client == 0) {
+        char path[4096] = {};
+        const ssize_t n = ::read(toChild[0], path, sizeof path - 1);
+        const int fd = n > 0 ? ::open(path, O_RDONLY | O_DIRECTORY) : -1;
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        (void)!::write(fromChild[1], locked ? "y" : "n", 1);
+        char end;
+        while (::read(toChild[0], &end, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(client, 0);
+    // a client running for a while: its folder has not changed for minutes
+    const std::string running = dir + "/" + folder(client, "m3N4o5");
+    ASSERT_EQ(::mkdir(running.c_str(), 0700), 0);
+    WriteWholeFile(running + "/job.log", "INF x\n");
+    ASSERT_TRUE(age(running));
+    ASSERT_EQ(::write(toChild[1], running.c_str(), running.size()),
+              static_cast<ssize_t>(running.size()));
+    char locked = 0;
+    ASSERT_EQ(::read(fromChild[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+
+    LogCache::RemoveAbandoned(dir);
+    for (const Case& c : cases) {
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(dir + "/" + c.name)), !c.removed)
+            << c.name;
+    }
+    EXPECT_EQ(ReadWholeFile(dir + "/elsewhere/keep.log"), "kept");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(dir + "/" + folder(gone, "linkab"))).isSymLink());
+    EXPECT_EQ(ReadWholeFile(dir + "/" + folder(gone, "filexy")), "a file");
+    EXPECT_EQ(ReadWholeFile(running + "/job.log"), "INF x\n");
+
+    // the client crashes; the next start in that directory clears its folder
+    ::kill(client, SIGKILL);
+    ASSERT_EQ(::waitpid(client, nullptr, 0), client);
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::close(fromChild[1]);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    {
+        QueueModel model;
+        RecordingWindow window;
+        ManagerSession start(model, window);
+    }
+    QDir::setCurrent(previous);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(running)));
 }
 
 } // namespace

@@ -75,28 +75,44 @@ std::vector<uint32_t> LiteralLoad(QueueModel& m, int job, const std::vector<JobS
     return Ids(m, job);
 }
 
+// Ids and states in list order: the same id may come twice with different states.
+std::vector<std::pair<uint32_t, int32_t>> IdsAndStates(const QueueModel& m, int job) {
+    std::vector<std::pair<uint32_t, int32_t>> out;
+    for (const auto& e : m.Job(job).entries) {
+        out.emplace_back(e.serverId, e.state);
+    }
+    return out;
+}
+
 TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
     std::mt19937 rng(42);
     const std::vector<std::string> pool = {"a",       "A",        "b",       "B", "_x", "Ax",
                                            "render1", "render10", "Render2", "z", "Z",  "m"};
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         QueueModel m;
-        int servers = 1 + static_cast<int>(rng() % 10);
+        int servers = static_cast<int>(rng() % 10);
         for (int s = 0; s < servers; ++s) {
             // duplicate names and, now and then, duplicate ids
             uint32_t id = (rng() % 8 == 0) ? 1u : static_cast<uint32_t>(s + 1);
             m.AppendServer(MakeServer(pool[rng() % pool.size()], id));
         }
+        // ids the table does not carry (beyond it, or left out by a duplicate id) anywhere
+        // among the entries: first, last, in runs, or all of them
+        const auto unknownShare = rng() % 4;
         std::vector<JobServerEntry> in;
-        int entries = static_cast<int>(rng() % 12);
+        int entries = static_cast<int>(rng() % 16);
         for (int e = 0; e < entries; ++e) {
-            // ids beyond the table are servers the manager did not list
-            in.push_back(Entry(1 + static_cast<uint32_t>(rng() % (servers + 3))));
+            const bool unknown = rng() % 4 < unknownShare;
+            const uint32_t id =
+                unknown ? static_cast<uint32_t>(servers + 1) + static_cast<uint32_t>(rng() % 3)
+                        : 1 + static_cast<uint32_t>(rng() % (servers + 1));
+            in.push_back(Entry(id, kAssignedIdle + static_cast<int32_t>(rng() % 8)));
         }
         int fast = m.AppendJob(MakeJob("fast", 0));
         int slow = m.AppendJob(MakeJob("slow", 0));
         m.AddLoadedEntries(fast, in);
-        EXPECT_EQ(Ids(m, fast), LiteralLoad(m, slow, in)) << "round " << round;
+        LiteralLoad(m, slow, in);
+        EXPECT_EQ(IdsAndStates(m, fast), IdsAndStates(m, slow)) << "round " << round;
     }
 }
 

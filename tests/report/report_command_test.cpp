@@ -169,7 +169,7 @@ TEST_F(ReportCommand, WritesTheReportFromTheFetchedLog) {
     EXPECT_EQ(StoredSettings(), "[Report Generation]\nHeader Type=1\nDelimiter=0\n"
                                 "Default path=\nUse Quotes=NO\n");
     EXPECT_EQ(cursor, (std::vector<std::string>{"wait", "arrow"}));
-    EXPECT_EQ(model.Job(0).logPath, kJob + ".log");
+    EXPECT_EQ(model.Job(0).logPath, session.Cache().Folder() + "/" + kJob + ".log");
 
     // a server under it, through Browse into another folder: its lines only, comma, quotes
     QDir(dir.path()).mkdir("out");
@@ -211,10 +211,11 @@ TEST_F(ReportCommand, WritesTheReportFromTheFetchedLog) {
 
 TEST_F(ReportCommand, AnUnreachableManagerLeavesTheCacheToReportFrom) {
     for (bool cached : {true, false}) {
-        std::remove((kJob + ".log").c_str());
+        const std::string cache = session.Cache().PathFor(kJob + ".log");
+        std::remove(cache.c_str());
         std::remove((kJob + ".txt").c_str());
         if (cached) {
-            WriteWholeFile(kJob + ".log", kLog);
+            WriteWholeFile(cache, kLog);
         }
         ScriptPeer peer;
         QueueWithTheJob(peer);
@@ -286,9 +287,10 @@ TEST_F(ReportCommand, AnEmptyOutputPathWritesNothingAndForgetsTheFolder) {
 
 TEST_F(ReportCommand, RefusesToWriteOverTheJobsOwnLog) {
     AddJob(kJob);
-    WriteWholeFile(kJob + ".log", kLog);
+    const std::string cache = session.Cache().PathFor(kJob + ".log");
+    WriteWholeFile(cache, kLog);
     WhenModal<CReportDlg>([&](CReportDlg& d) {
-        Control<QLineEdit>(d, 1101)->setText(QString::fromStdString(Path(kJob + ".log")));
+        Control<QLineEdit>(d, 1101)->setText(QString::fromStdString(cache));
         Click(d, 1);
     });
     Run(kJob); // the overwrite question is answered Yes
@@ -296,7 +298,7 @@ TEST_F(ReportCommand, RefusesToWriteOverTheJobsOwnLog) {
     EXPECT_EQ(prompter.asked[1].text, "Error Creating Report File");
     EXPECT_EQ(prompter.asked[1].caption, "Report Error");
     EXPECT_EQ(prompter.asked[1].icon, MessageIcon::Error);
-    EXPECT_EQ(ReadWholeFile(kJob + ".log"), kLog);
+    EXPECT_EQ(ReadWholeFile(cache), kLog);
 }
 
 TEST_F(ReportCommand, AJobGoneWhileTheDialogWasOpenIsNotReported) {

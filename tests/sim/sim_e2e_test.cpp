@@ -513,7 +513,7 @@ TEST(SimEndToEnd, CachedLogsGrowByExactlyTheNewLines) {
 
         const uint32_t server = c.model.Servers()[0].id;
         c.session.FetchServerLog(server, path);
-        EXPECT_EQ(path, ServerLogFileName(server));
+        EXPECT_EQ(path, c.session.Cache().Folder() + "/" + ServerLogFileName(server));
         EXPECT_EQ(c.Log(BuildMLOG(server, 0)).substr(0, ReadWholeFile(path).size()),
                   ReadWholeFile(path));
         c.session.DeleteCachedLogs();
