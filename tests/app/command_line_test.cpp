@@ -35,12 +35,12 @@ TEST(CommandLine, ManagerAddresses) {
 }
 
 TEST_F(FrameFixture, AManagerOnTheCommandLineIsConnectedAtStart) {
-    SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    ASSERT_TRUE(sim.Running());
+    SimProcess demo({"--scenario", "demo", "--speed", "0"});
+    ASSERT_TRUE(demo.Running());
     WriteIni("[Defaults]\nAuto Connect=NO\n[Manager List]\nManager1=other\n");
     {
         CServerApp app;
-        ASSERT_TRUE(app.InitInstance(&prompter, ManagerAddress{"127.0.0.1", sim.Port()}));
+        ASSERT_TRUE(app.InitInstance(&prompter, ManagerAddress{"127.0.0.1", demo.Port()}));
         Pump();
         CMainFrame* window = app.MainFrame();
         ASSERT_TRUE(window->Session().SessionExists());

@@ -24,16 +24,6 @@ namespace {
 
 class Details : public FrameFixture {
   protected:
-    void OpenDemo() {
-        sim = std::make_unique<SimProcess>(
-            std::vector<std::string>{"--scenario", "demo", "--speed", "0"});
-        ASSERT_TRUE(sim->Running());
-        WriteIniFor(sim->Port());
-        Open();
-        ASSERT_TRUE(frame->Session().SessionExists());
-        frame->resize(1000, 700);
-        Pump();
-    }
     CTabCtrlView* View() { return frame->Details(); }
     QueueTreeModel* Items() { return frame->Tree()->Items(); }
     QModelIndex JobItem(const std::string& name) {
@@ -74,8 +64,6 @@ class Details : public FrameFixture {
             frame->grab().save(QString(shots) + "/" + name + ".png");
         }
     }
-
-    std::unique_ptr<SimProcess> sim;
 };
 
 using Strings = std::vector<std::string>;

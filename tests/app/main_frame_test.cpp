@@ -133,9 +133,9 @@ TEST_F(MainFrame, PlacementAndBarsComeBackFromTheFile) {
 }
 
 TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
-    SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    ASSERT_TRUE(sim.Running());
-    WriteIniFor(sim.Port());
+    SimProcess demo({"--scenario", "demo", "--speed", "0"});
+    ASSERT_TRUE(demo.Running());
+    WriteIniFor(demo.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists())
         << (prompter.asked.empty() ? "" : prompter.asked[0].text);
@@ -177,9 +177,9 @@ TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
 }
 
 TEST_F(MainFrame, ReadOnlySecondClientAndTheTitle) {
-    SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIniFor(sim.Port());
-    OperatorClient first(sim.Port()); // holds the manager's one read-write grant
+    SimProcess demo({"--scenario", "demo", "--speed", "0"});
+    WriteIniFor(demo.Port());
+    OperatorClient first(demo.Port()); // holds the manager's one read-write grant
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     ASSERT_EQ(prompter.asked.size(), 1u);
@@ -225,8 +225,8 @@ TEST_F(MainFrame, RefusedAndDeadManagersAreReported) {
 }
 
 TEST_F(MainFrame, ManagerBoxKeys) {
-    SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIniFor(sim.Port());
+    SimProcess demo({"--scenario", "demo", "--speed", "0"});
+    WriteIniFor(demo.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     QLineEdit* edit = frame->ToolBar()->ManagerBox()->lineEdit();
@@ -270,8 +270,8 @@ TEST_F(MainFrame, ManagerBoxKeys) {
 }
 
 TEST_F(MainFrame, ToolBarButtonFollowsTheSelection) {
-    SimProcess sim({"--scenario", "demo", "--speed", "0"});
-    WriteIniFor(sim.Port());
+    SimProcess demo({"--scenario", "demo", "--speed", "0"});
+    WriteIniFor(demo.Port());
     Open();
     ASSERT_TRUE(frame->Session().SessionExists());
     CServerTree* tree = frame->Tree();

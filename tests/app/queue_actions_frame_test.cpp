@@ -25,17 +25,11 @@ namespace {
 
 class Operator : public FrameFixture {
   protected:
-    void OpenDemo(std::vector<std::string> extra = {}) {
+    void OpenLogged(const std::vector<std::string>& extra = {}) {
         log = dir.path().toStdString() + "/requests.log";
-        std::vector<std::string> args{"--scenario", "demo", "--speed", "0", "--request-log", log};
+        std::vector<std::string> args{"--request-log", log};
         args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<SimProcess>(args);
-        ASSERT_TRUE(sim->Running());
-        WriteIniFor(sim->Port());
-        Open();
-        ASSERT_TRUE(frame->Session().SessionExists());
-        frame->resize(1000, 700);
-        Pump();
+        OpenDemo(args);
         prompter.asked.clear();
         tree = frame->Tree();
     }
@@ -70,14 +64,13 @@ class Operator : public FrameFixture {
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, target);
     }
 
-    std::unique_ptr<SimProcess> sim;
     std::string log;
     size_t seen = 0;
     CServerTree* tree = nullptr;
 };
 
 TEST_F(Operator, DeactivateDeleteAndReorderReachTheManager) {
-    OpenDemo();
+    OpenLogged();
     const std::string first = JobName(0); // active in the demo farm
     tree->SelectItem(Job(0));
     Requests();
@@ -128,7 +121,7 @@ TEST_F(Operator, DeactivateDeleteAndReorderReachTheManager) {
 // Every command of the menus reaches its handler: the dialogs open (each is closed as soon as
 // it is up), the question is asked, the monitor's window comes and goes.
 TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
-    OpenDemo();
+    OpenLogged();
     tree->expand(Job(0));
     std::vector<std::string> opened;
     auto closeWhenUp = [&] {
@@ -166,7 +159,7 @@ TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
 }
 
 TEST_F(Operator, ReadOnlyEveryPathSendsAndAsksNothing) {
-    OpenDemo({"--read-only"});
+    OpenLogged({"--read-only"});
     ASSERT_NE(frame->Session().ReadOnly(), 0);
     const QModelIndex job = Job(0);
     tree->expand(job);

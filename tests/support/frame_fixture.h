@@ -3,6 +3,7 @@
 
 #include "app/main_frame.h"
 #include "support/files.h"
+#include "support/sim_process.h"
 #include "support/test_prompter.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class FrameFixture : public ::testing::Test {
   protected:
@@ -37,6 +40,18 @@ class FrameFixture : public ::testing::Test {
     void WriteIniFor(uint16_t port, const std::string& extra = "") {
         WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
                  std::to_string(port) + "\n" + extra);
+    }
+    // The demo simulator, frozen (plus `extra` options), and a window connected to it.
+    void OpenDemo(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"--scenario", "demo", "--speed", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(sim->Running());
+        WriteIniFor(sim->Port());
+        Open();
+        ASSERT_TRUE(frame->Session().SessionExists());
+        frame->resize(1000, 700);
+        Pump();
     }
     // Creates and shows the window, then runs the posted start-up commands.
     void Open() {
@@ -65,5 +80,6 @@ class FrameFixture : public ::testing::Test {
     QTemporaryDir dir;
     QString previous;
     TestPrompter prompter;
+    std::unique_ptr<SimProcess> sim; // before the window: it outlives it
     std::unique_ptr<CMainFrame> frame;
 };
