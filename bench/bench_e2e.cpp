@@ -11,6 +11,7 @@
 #include "support/test_prompter.h"
 #include "tree/server_tree.h"
 
+#include "frame_window.h"
 #include "timing.h"
 
 #include <QApplication>
@@ -104,14 +105,9 @@ int main(int argc, char** argv) {
 
     TestPrompter prompter;
     CMainFrame frame(&prompter);
-    if (!frame.Create()) {
+    if (!ShowWindowFor(frame, sim.Port(), 1000, 700)) {
         return 1;
     }
-    frame.resize(1000, 700);
-    frame.show();
-    QCoreApplication::processEvents();
-    frame.Session().SetManagerPort(sim.Port());
-    frame.ToolBar()->ManagerBox()->setEditText("127.0.0.1");
 
     std::vector<double> connect, raw;
     long grownKb = 0;

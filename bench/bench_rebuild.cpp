@@ -11,6 +11,7 @@
 #include "support/test_prompter.h"
 #include "tree/server_tree.h"
 
+#include "frame_window.h"
 #include "timing.h"
 
 #include <QApplication>
@@ -71,14 +72,9 @@ int main(int argc, char** argv) {
 
     TestPrompter prompter;
     CMainFrame frame(&prompter);
-    if (!frame.Create()) {
+    if (!ShowWindowFor(frame, peer.Port(), 900, 600)) {
         return 1;
     }
-    frame.resize(900, 600);
-    frame.show();
-    QCoreApplication::processEvents();
-    frame.Session().SetManagerPort(peer.Port());
-    frame.ToolBar()->ManagerBox()->setEditText("127.0.0.1");
     frame.OnConnect(); // the first load and tree
     if (!frame.Session().SessionExists() || frame.Model().JobCount() != 1000) {
         std::fprintf(stderr, "could not load the farm\n");
