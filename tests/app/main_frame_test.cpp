@@ -15,6 +15,8 @@
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
 
+#include <QImage>
+
 #include "proto/requests.h"
 
 #include <QAbstractItemView>
@@ -358,6 +360,49 @@ TEST_F(MainFrame, ProgressBarSitsBesideTheTextWhileLoading) {
     bar->Done("Ready");
     EXPECT_EQ(bar->Progress(), nullptr);
     EXPECT_EQ(bar->MessagePane()->text(), "Ready");
+}
+
+// Manager names are bytes: one that is not UTF-8 is shown, sent and written back as it was.
+TEST_F(MainFrame, ManagerNamesKeepTheirBytes) {
+    const std::string latin1 = "B\xfcro"; // "Büro" in Latin-1
+    WriteIni("[Defaults]\nAuto Connect=NO\n[Manager List]\nManager1=alpha\nManager2=" + latin1 +
+             "\nLast Connection=" + latin1 + "\n");
+    Open();
+    EXPECT_EQ(frame->ToolBar()->ManagerBox()->currentText(), QString("B\u00fcro"));
+    EXPECT_EQ(frame->ToolBar()->ManagerText(), latin1);
+    EXPECT_EQ(frame->ToolBar()->ManagerList(), (std::vector<std::string>{"alpha", latin1}));
+    frame->OnConnect(); // no such host: the name that was looked up is in the descriptor
+    EXPECT_EQ(std::string(frame->Session().Connection().host), latin1);
+    Close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("Manager2=" + latin1 + "\n"), std::string::npos) << ini;
+}
+
+// The tool bar's groups stand apart by two separators each, and the tree draws the lines
+// that join a job's servers.
+TEST_F(MainFrame, ToolBarGapsAndTreeLines) {
+    OpenDemo();
+    std::string layout;
+    for (QAction* a : frame->ToolBar()->actions()) {
+        layout += a->isSeparator() ? "|" : a->data().toInt() != 0 ? "b" : "w";
+    }
+    EXPECT_EQ(layout, "w|b||bb||b||b");
+
+    CServerTree* tree = frame->Tree();
+    tree->expand(tree->Items()->JobIndex(0));
+    Pump();
+    const QImage picture = tree->viewport()->grab().toImage();
+    // the vertical line down the job's servers, in the column left of their icons
+    const QRect second = tree->visualRect(tree->Items()->ServerIndex(0, 1));
+    const int x = second.left() - tree->indentation() + tree->indentation() / 2;
+    int grey = 0;
+    for (int y = second.top(); y <= second.bottom(); ++y) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = picture.pixelColor(x + dx, y);
+            grey += (c.red() == c.green() && c.green() == c.blue() && c.red() < 200) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grey, 3);
 }
 
 TEST_F(MainFrame, NamesThatAreNotUtf8ShowAndKeepTheirBytes) {

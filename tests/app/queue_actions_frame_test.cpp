@@ -4,6 +4,7 @@
 // tool bar, keys, pop-up menu, drag, double-click) with nothing sent and nothing asked.
 
 #include "app/manager_tool_bar.h"
+#include "app/message_box_prompter.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
 #include "res/resource_ids.h"
@@ -13,6 +14,9 @@
 #include "tree/server_tree.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +160,65 @@ TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
     frame->Action(ids::kActivityMonitor)->trigger();
     EXPECT_FALSE(frame->ActivityMonitor().On());
     EXPECT_FALSE(frame->Action(ids::kActivityMonitor)->isChecked());
+
+    // a lost connection closes the monitor, and it stays off after the next connection
+    frame->Action(ids::kActivityMonitor)->trigger();
+    ASSERT_NE(frame->ActivityMonitor().Window(), nullptr);
+    frame->Session().CloseSession();
+    EXPECT_FALSE(frame->ActivityMonitor().On());
+    EXPECT_FALSE(frame->Action(ids::kActivityMonitor)->isChecked());
+    frame->OnConnect();
+    EXPECT_EQ(frame->ActivityMonitor().Window(), nullptr);
+}
+
+// The real boxes: Enter answers a question Yes, Escape No.
+TEST(Questions, EnterAnswersYes) {
+    QWidget owner;
+    MessageBoxPrompter prompter(&owner);
+    for (auto [key, answer] : {std::pair{Qt::Key_Return, PromptAnswer::Yes},
+                               std::pair{Qt::Key_Escape, PromptAnswer::No}}) {
+        QTimer::singleShot(100, [k = key] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, k);
+            }
+        });
+        EXPECT_EQ(prompter.Message("Confirm Job Deactivation?", "Deactivation Confirmation",
+                                   MessageIcon::Question, PromptButtons::YesNo),
+                  answer);
+    }
+}
+
+// OK restarts the auto-refresh only when auto refresh or its rate changed; turning it off also
+// drops a refresh still pending after a deletion.
+TEST_F(Operator, PreferencesRestartTheRefreshOnlyForItsOwnChanges) {
+    OpenLogged();
+    auto withPreferences = [&](const std::function<void(QDialog&)>& edit) {
+        QTimer::singleShot(100, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr) {
+                edit(*dialog);
+                dialog->accept();
+            }
+        });
+        frame->Action(ids::kPreferences)->trigger();
+    };
+    auto rate = [](QDialog& d) { return d.findChild<QLineEdit*>("control1090"); };
+    auto enabled = [](QDialog& d) { return d.findChild<QCheckBox*>("control1085"); };
+
+    frame->ArmPostDeletionRefresh();
+    withPreferences([](QDialog&) {}); // OK without changes: the pending refresh stands
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 5000);
+    withPreferences([&](QDialog& d) { rate(d)->setText("7"); });
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 7 * 60000);
+    EXPECT_EQ(frame->Prefs().refreshRate, 7);
+
+    frame->ArmPostDeletionRefresh();
+    withPreferences([&](QDialog& d) { enabled(d)->click(); });
+    EXPECT_FALSE(frame->Prefs().autoRefresh);
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kAutoRefreshTimer));
+    Requests();
+    frame->Timers().Fire(ids::kAutoRefreshTimer); // a late tick of the old timer refreshes
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kAutoRefreshTimer)); // but does not restart it
 }
 
 TEST_F(Operator, ReadOnlyEveryPathSendsAndAsksNothing) {
