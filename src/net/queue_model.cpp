@@ -118,6 +118,7 @@ void QueueModel::AppendServer(const ServerRecord& server) {
     serverById_.Insert(server.id, index);
     serverByFolded_.try_emplace(serverFolded_.back(), index);
     ranksDirty_ = true;
+    arrangedServers_ = SIZE_MAX; // a new server changes where entries go
 }
 
 int QueueModel::AppendJob(const JobRecord& record) {
@@ -214,6 +215,81 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         return;
     }
 
+    // Jobs of one farm mostly list the same servers in the same order; then their entries
+    // stand in the same arrangement, worked out once.
+    const bool sameIds =
+        arrangedServers_ == servers_.size() && arrangedIds_.size() == received.size() &&
+        std::equal(received.begin(), received.end(), arrangedIds_.begin(),
+                   [](const JobServerEntry& e, uint32_t id) { return e.serverId == id; });
+    if (!sameIds) {
+        Arrange(received);
+    }
+    entries.resize(arrangement_.size());
+    for (size_t i = 0; i < arrangement_.size(); ++i) {
+        const int from = arrangement_[i];
+        entries[i] = from >= 0 ? received[static_cast<size_t>(from)]
+                               : JobServerEntry{servers_[static_cast<size_t>(-from - 1)].id,
+                                                kExcludedFromJob, 0, 0};
+    }
+    InvalidateEntries(job);
+}
+
+bool QueueModel::ArrangeKnown(std::span<const JobServerEntry> received) {
+    // The usual case, every id known: the stable sort by name of the received entries, then
+    // of the excluded ones, is one counting sort by rank straight into place.
+    const size_t n = servers_.size();
+    std::vector<int>& rankOf = scratchRanks_;
+    std::vector<char>& listed = scratchListed_;
+    std::vector<int>& start = scratchStarts_;
+    std::vector<int>& excluded = scratchKnown_;
+    rankOf.resize(received.size());
+    listed.assign(n, 0);
+    start.assign(n + 1, 0);
+    for (size_t i = 0; i < received.size(); ++i) {
+        const int server = FindServerById(received[i].serverId);
+        if (server < 0) {
+            return false;
+        }
+        listed[static_cast<size_t>(server)] = 1;
+        rankOf[i] = serverRank_[static_cast<size_t>(server)];
+        ++start[static_cast<size_t>(rankOf[i]) + 1];
+    }
+    excluded.clear();
+    for (size_t k = 0; k < n; ++k) {
+        const auto first = static_cast<size_t>(serverFirst_[k]);
+        if (listed[first] == 0) {
+            listed[first] = 1;
+            excluded.push_back(static_cast<int>(k));
+            ++start[static_cast<size_t>(serverRank_[first]) + 1];
+        }
+    }
+    for (size_t r = 1; r <= n; ++r) {
+        start[r] += start[r - 1];
+    }
+    arrangement_.resize(received.size() + excluded.size());
+    for (size_t i = 0; i < received.size(); ++i) {
+        arrangement_[static_cast<size_t>(start[static_cast<size_t>(rankOf[i])]++)] =
+            static_cast<int>(i);
+    }
+    for (int k : excluded) {
+        const auto rank = static_cast<size_t>(serverRank_[static_cast<size_t>(serverFirst_[k])]);
+        arrangement_[static_cast<size_t>(start[rank]++)] = -k - 1;
+    }
+    return true;
+}
+
+void QueueModel::Arrange(std::span<const JobServerEntry> received) {
+    if (!ArrangeKnown(received)) {
+        ArrangeWithUnknown(received);
+    }
+    arrangedIds_.resize(received.size());
+    for (size_t i = 0; i < received.size(); ++i) {
+        arrangedIds_[i] = received[i].serverId;
+    }
+    arrangedServers_ = servers_.size();
+}
+
+void QueueModel::ArrangeWithUnknown(std::span<const JobServerEntry> received) {
     // Inserting one at a time before the first greater name, passing over entries the table
     // does not know, is a stable sort of the known entries by name; the excluded entries
     // follow the received ones in table order. An unknown entry is appended when it comes,
@@ -224,11 +300,11 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     // sorts do it all in linear time.
     // scratch buffers kept between jobs: a load calls this once per job
     std::vector<int>& rankOf = scratchRanks_;
-    std::vector<JobServerEntry>& known = scratchEntries_;
+    std::vector<int>& known = scratchKnown_; // where each known entry comes from
     std::vector<char>& listed = scratchListed_;
     std::vector<int>& start = scratchStarts_;
     std::vector<int>& sorted = scratchSorted_;
-    std::vector<JobServerEntry>& unknown = scratchUnknown_;
+    std::vector<int>& unknown = scratchUnknown_;
     std::vector<int>& behind = scratchBehind_; // per unknown entry: 1 + its known one, 0 = head
     std::vector<int>& follow = scratchFollow_;
     rankOf.clear();
@@ -240,7 +316,7 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     for (const JobServerEntry& e : received) {
         const int server = FindServerById(e.serverId);
         if (server < 0) {
-            unknown.push_back(e);
+            unknown.push_back(static_cast<int>(&e - received.data()));
             behind.push_back(last + 1);
             continue;
         }
@@ -250,7 +326,7 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
             last = static_cast<int>(known.size());
         }
         rankOf.push_back(rank);
-        known.push_back(e);
+        known.push_back(static_cast<int>(&e - received.data()));
     }
     for (size_t k = 0; k < servers_.size(); ++k) {
         const int first = serverFirst_[k];
@@ -259,7 +335,7 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         }
         listed[static_cast<size_t>(first)] = 1;
         rankOf.push_back(serverRank_[static_cast<size_t>(first)]);
-        known.push_back(JobServerEntry{servers_[k].id, kExcludedFromJob, 0, 0});
+        known.push_back(-static_cast<int>(k) - 1);
     }
     // the known entries in name order; ranks lie in [0, number of servers)
     start.assign(servers_.size() + 1, 0);
@@ -282,22 +358,22 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     for (size_t b = 2; b < follow.size(); ++b) {
         follow[b] += follow[b - 1];
     }
-    std::vector<JobServerEntry>& grouped = scratchGrouped_;
+    std::vector<int>& grouped = scratchGrouped_;
     grouped.resize(unknown.size());
     for (size_t u = 0; u < unknown.size(); ++u) {
         grouped[static_cast<size_t>(follow[static_cast<size_t>(behind[u]) + 1]++)] = unknown[u];
     }
-    entries.clear();
-    entries.reserve(known.size() + unknown.size());
+    std::vector<int>& out = arrangement_;
+    out.clear();
+    out.reserve(known.size() + unknown.size());
     auto appendGroup = [&](size_t b) {
-        entries.insert(entries.end(), grouped.begin() + follow[b], grouped.begin() + follow[b + 1]);
+        out.insert(out.end(), grouped.begin() + follow[b], grouped.begin() + follow[b + 1]);
     };
     appendGroup(0);
     for (int i : sorted) {
-        entries.push_back(known[static_cast<size_t>(i)]);
+        out.push_back(known[static_cast<size_t>(i)]);
         appendGroup(static_cast<size_t>(i) + 1);
     }
-    InvalidateEntries(job);
 }
 
 void QueueModel::SetJobState(int job, uint16_t state) {
@@ -329,17 +405,8 @@ void QueueModel::SetEntryState(int job, int entry, int32_t state) {
     }
 }
 
-void QueueModel::SetEntryTreeItem(int job, int entry, TreeItemHandle handle) {
-    if (!ValidJob(job)) {
-        return;
-    }
-    auto& entries = jobs_[static_cast<size_t>(job)].entries;
-    if (entry >= 0 && static_cast<size_t>(entry) < entries.size()) {
-        entries[static_cast<size_t>(entry)].treeItem = handle;
-    }
-}
-
 void QueueModel::ClearQueue() {
+    arrangedServers_ = SIZE_MAX;
     jobs_.clear();
     entryIndexes_.clear();
     jobByName_.clear();

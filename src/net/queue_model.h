@@ -73,7 +73,15 @@ class QueueModel {
     void SetJobLogPath(int job, std::string path);
     void SetJobTreeItem(int job, TreeItemHandle handle);
     void SetEntryState(int job, int entry, int32_t state);
-    void SetEntryTreeItem(int job, int entry, TreeItemHandle handle);
+    // Inline: the tree sets one for every server row it builds, a million on a big farm.
+    void SetEntryTreeItem(int job, int entry, TreeItemHandle handle) {
+        if (ValidJob(job) && entry >= 0) {
+            auto& entries = jobs_[static_cast<size_t>(job)].entries;
+            if (static_cast<size_t>(entry) < entries.size()) {
+                entries[static_cast<size_t>(entry)].treeItem = handle;
+            }
+        }
+    }
 
     void ClearQueue();
     void RemoveJob(int index);
@@ -110,13 +118,24 @@ class QueueModel {
     mutable std::unordered_map<TreeItemHandle, int> jobByTreeItem_;
     mutable std::vector<EntryIndex> entryIndexes_; // parallel to jobs_
 
+    // For a fresh job's received entries: where each of its entries comes from, in order (an
+    // index into the received ones, or -1 - k for the excluded entry of server k). Kept with
+    // the ids it was worked out for, while the server table stays as it was.
+    void Arrange(std::span<const JobServerEntry> received);
+    // false, having arranged nothing, when an id is not in the server table
+    bool ArrangeKnown(std::span<const JobServerEntry> received);
+    void ArrangeWithUnknown(std::span<const JobServerEntry> received);
+    std::vector<int> arrangement_;
+    std::vector<uint32_t> arrangedIds_;
+    size_t arrangedServers_ = SIZE_MAX;
+
     std::vector<int> scratchRanks_;
-    std::vector<JobServerEntry> scratchEntries_;
+    std::vector<int> scratchKnown_;
     std::vector<char> scratchListed_;
     std::vector<int> scratchStarts_;
     std::vector<int> scratchSorted_;
-    std::vector<JobServerEntry> scratchUnknown_;
+    std::vector<int> scratchUnknown_;
     std::vector<int> scratchBehind_;
     std::vector<int> scratchFollow_;
-    std::vector<JobServerEntry> scratchGrouped_;
+    std::vector<int> scratchGrouped_;
 };

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <array>
 
 CServerTree::CServerTree(QWidget* parent)
     : QTreeView(parent), items_(new QueueTreeModel(this)),
@@ -113,6 +114,11 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
         item.handle = items_->NewHandle();
         model.SetJobTreeItem(j, item.handle);
         item.servers.reserve(entry.entries.size());
+        // the images of this job's servers, by assignment state
+        std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
+        for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
+            images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
+        }
         if (lastAt.size() < entry.entries.size()) {
             lastAt.resize(entry.entries.size(), {0, -1});
         }
@@ -131,8 +137,11 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
                 item.firstServerHandle = handle;
             }
             model.SetEntryTreeItem(j, static_cast<int>(e), handle);
-            item.servers.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu,
-                                    ServerImage(entry.record.state, entry.entries[e].state)});
+            const int32_t state = entry.entries[e].state;
+            const uint8_t image = state >= kAssignedIdle && state <= kFailedConnection
+                                      ? images[static_cast<size_t>(state - kAssignedIdle)]
+                                      : ServerImage(entry.record.state, state);
+            item.servers.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
         }
     }
     items_->AppendJobs(std::move(jobs), std::move(serverNames));

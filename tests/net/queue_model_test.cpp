@@ -113,7 +113,31 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
         m.AddLoadedEntries(fast, in);
         LiteralLoad(m, slow, in);
         EXPECT_EQ(IdsAndStates(m, fast), IdsAndStates(m, slow)) << "round " << round;
+        // a next job listing the same servers, in other states, takes the same arrangement
+        for (JobServerEntry& e : in) {
+            e.state = kAssignedIdle + static_cast<int32_t>(rng() % 8);
+        }
+        int fastAgain = m.AppendJob(MakeJob("fast again", 0));
+        int slowAgain = m.AppendJob(MakeJob("slow again", 0));
+        m.AddLoadedEntries(fastAgain, in);
+        LiteralLoad(m, slowAgain, in);
+        EXPECT_EQ(IdsAndStates(m, fastAgain), IdsAndStates(m, slowAgain)) << "round " << round;
     }
+}
+
+TEST(AddLoadedEntries, ANewServerTableArrangesAnew) {
+    // the same ids after a reload whose servers are named otherwise: another name order
+    QueueModel m;
+    m.AppendServer(MakeServer("a", 1));
+    m.AppendServer(MakeServer("b", 2));
+    const std::vector<JobServerEntry> in = {Entry(2, kAssignedIdle), Entry(1, kAssignedActive)};
+    m.AddLoadedEntries(m.AppendJob(MakeJob("first", 0)), in);
+    EXPECT_EQ(m.Job(0).entries[0].serverId, 1u);
+    m.ClearQueue();
+    m.AppendServer(MakeServer("b", 1));
+    m.AppendServer(MakeServer("a", 2));
+    m.AddLoadedEntries(m.AppendJob(MakeJob("again", 0)), in);
+    EXPECT_EQ(m.Job(0).entries[0].serverId, 2u);
 }
 
 TEST(QueueModel, LookUpsReturnTheFirstMatch) {
