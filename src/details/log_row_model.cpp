@@ -1,7 +1,7 @@
 #include "log_row_model.h"
 
 #include "details/property_rows.h"
-#include "tree/queue_tree_model.h"
+#include "platform/display_text.h"
 
 #include <QBrush>
 

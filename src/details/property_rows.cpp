@@ -1,6 +1,6 @@
 #include "property_rows.h"
 
-#include "tree/queue_tree_model.h"
+#include "platform/display_text.h"
 
 #include <QBrush>
 
