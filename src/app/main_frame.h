@@ -3,7 +3,7 @@
 // queue model, the tool bar with the manager box, the status bar and the two panes, and it is
 // the window the session's effects land on.
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "control/queue_actions.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"

@@ -1,6 +1,6 @@
 #include "manager_tool_bar.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
 #include "tree/queue_tree_model.h"

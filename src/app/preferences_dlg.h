@@ -2,7 +2,7 @@
 // CPreferencesDlg: "User Preferences", dialog 153. It edits a copy of the main window's
 // preferences; the main window takes them back after OK and decides about its refresh timer.
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <QDialog>
 

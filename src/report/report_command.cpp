@@ -1,6 +1,6 @@
 #include "report_command.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "net/manager_session.h"
 #include "platform/prompter.h"
 #include "report/report_dlg.h"

@@ -1,7 +1,7 @@
 // The settings file: the value rules, the readers with their defaults, SaveSettings' exact
 // output, and files that are damaged or hostile.
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/profile.h"
 #include "support/files.h"
 
