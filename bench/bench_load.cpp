@@ -47,6 +47,17 @@ class NullWindow : public SessionWindow, public LoadProgress {
     void Done(std::string_view) override {}
 };
 
+// A session connected to the loopback peer, the benchmark's client.
+struct LoopbackClient {
+    QueueModel model;
+    NullWindow window;
+    ManagerSession session{model, window};
+    explicit LoopbackClient(uint16_t port) {
+        session.SetManagerPort(port);
+        session.OnConnect();
+    }
+};
+
 constexpr int kServers = 500;
 constexpr int kJobs = 1000;
 constexpr int kRounds = 5;
@@ -66,15 +77,14 @@ double Measure(bool scrambled) {
     }
     peer.Start();
 
-    QueueModel model;
-    NullWindow window;
-    ManagerSession session(model, window);
-    session.SetManagerPort(peer.Port());
-    session.OnConnect();
-    if (!session.SessionExists()) {
+    LoopbackClient client(peer.Port());
+    if (!client.session.SessionExists()) {
         std::fprintf(stderr, "could not connect to the loopback peer\n");
         return -1;
     }
+    ManagerSession& session = client.session;
+    QueueModel& model = client.model;
+    NullWindow& window = client.window;
 
     std::vector<double> load, raw;
     std::vector<uint8_t> sink(std::max(list.size(), ljob.size()));
@@ -143,15 +153,14 @@ double MeasureUnknownIds() {
     }
     peer.Start();
 
-    QueueModel model;
-    NullWindow window;
-    ManagerSession session(model, window);
-    session.SetManagerPort(peer.Port());
-    session.OnConnect();
-    if (!session.SessionExists()) {
+    LoopbackClient client(peer.Port());
+    if (!client.session.SessionExists()) {
         std::fprintf(stderr, "could not connect to the loopback peer\n");
         return -1;
     }
+    ManagerSession& session = client.session;
+    QueueModel& model = client.model;
+    NullWindow& window = client.window;
     std::vector<double> knownLoad, unknownLoad;
     for (int i = 0; i < kRounds; ++i) {
         for (bool listsUnknown : {false, true}) {

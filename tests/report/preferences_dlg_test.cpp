@@ -4,6 +4,7 @@
 
 #include "app/preferences_dlg.h"
 #include "report/report_dlg.h"
+#include "support/dialog_controls.h"
 #include "support/test_prompter.h"
 
 #include <QApplication>
@@ -24,17 +25,6 @@ void PrintTo(const Preferences& p, std::ostream* os) {
 }
 
 namespace {
-
-template <typename W>
-W* Control(QWidget& dialog, int id) {
-    W* w = dialog.findChild<W*>(QString("control%1").arg(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-void Click(QWidget& dialog, int id) {
-    QTest::mouseClick(Control<QAbstractButton>(dialog, id), Qt::LeftButton);
-}
 
 // Runs the dialog modally over `start`, with `act` working it once it shows.
 std::optional<Preferences> RunWith(const Preferences& start,

@@ -5,6 +5,7 @@
 #include "app/message_box_prompter.h"
 #include "report/report_command.h"
 #include "report/report_dlg.h"
+#include "support/dialog_controls.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
 #include "support/test_prompter.h"
@@ -40,17 +41,6 @@ void WhenModal(std::function<void(T&)> act) {
         }
     });
     timer->start(5);
-}
-
-template <typename W>
-W* Control(QWidget& dialog, int id) {
-    W* w = dialog.findChild<W*>(QString("control%1").arg(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-void Click(QWidget& dialog, int id) {
-    QTest::mouseClick(Control<QAbstractButton>(dialog, id), Qt::LeftButton);
 }
 
 const std::string kJob = "Intro_Flythrough";
