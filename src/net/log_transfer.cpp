@@ -72,9 +72,8 @@ void ManagerSession::DeleteCachedLogs() {
             DeleteCacheFile(e.fileName);
         }
     }
+    // an empty name has a file too ("%.log"), which this run created like any other
     for (const std::string& job : fetchedJobLogs_) {
-        if (!job.empty()) {
-            DeleteCacheFile(JobLogFileName(job));
-        }
+        DeleteCacheFile(JobLogFileName(job));
     }
 }
