@@ -68,7 +68,7 @@ DetailRows JobSummaryRows(const JobRecord& job, const JobProgress* estimate,
             const double wanted = (static_cast<double>(job.lastFrame) - job.firstFrame + 1) /
                                   static_cast<double>(EffectiveEveryNth(job));
             const double left = static_cast<double>(elapsed) / processed * (wanted - processed);
-            eta = Duration(static_cast<int64_t>(left));
+            eta = Duration(SaturatingCast<int64_t>(left));
         }
     }
     rows.push_back(Property("Estimated time to completion", eta));

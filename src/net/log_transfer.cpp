@@ -77,6 +77,7 @@ void ManagerSession::DeleteCachedLogs() {
             DeleteCacheFile(logCache_.PathIfMade(e.fileName));
         }
     }
+    // an empty name has a file too ("%.log"), which this run created like any other
     for (const std::string& job : fetchedJobLogs_) {
         DeleteCacheFile(logCache_.PathIfMade(JobLogFileName(job)));
     }

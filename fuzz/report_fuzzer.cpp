@@ -1,0 +1,34 @@
+// The input is a choice of report options, optionally a job's record for the header, and the
+// job's log. The report is written from the log as the report command writes it, and every
+// line of the log goes through the progress-line parser.
+
+#include "details/log_grammar.h"
+#include "fuzz_input.h"
+#include "report/report_writer.h"
+#include "scratch_dir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchDir dir(false);
+    static const std::string log = dir.File("job.log");
+    static const std::string out = dir.File("job.txt");
+
+    FuzzInput in(data, size);
+    const uint8_t choice = in.Byte();
+    ReportOptions options;
+    options.headerType = choice & 1;
+    options.delimiter = (choice >> 1) & 3; // 3: outside the choices
+    options.useQuotes = (choice & 8) != 0;
+    if ((choice & 16) != 0) {
+        options.serverFilter = "alpha";
+    }
+    const JobRecord job = (choice & 32) != 0 ? in.Value<JobRecord>() : JobRecord{};
+    const std::span<const uint8_t> text = in.Rest();
+    if (!WriteFile(log, text)) {
+        return 0;
+    }
+    ReadLogLines(log, [](std::string_view line) { ReadProgressEntry(line); });
+    if (WriteReport(log, out, job, options) != ReportResult::Written) {
+        __builtin_trap(); // both files are ours and writable
+    }
+    return 0;
+}
