@@ -236,44 +236,57 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
 
 bool QueueModel::ArrangeKnown(std::span<const JobServerEntry> received) {
     // The usual case, every id known: the stable sort by name of the received entries, then
-    // of the excluded ones, is one counting sort by rank straight into place.
+    // of the excluded ones, is one counting sort by rank straight into place. Plain pointers
+    // and an int flag table (a char one would alias every other array) keep the loops tight:
+    // they run once per entry of every job.
     const size_t n = servers_.size();
-    std::vector<int>& rankOf = scratchRanks_;
-    std::vector<char>& listed = scratchListed_;
-    std::vector<int>& start = scratchStarts_;
-    std::vector<int>& excluded = scratchKnown_;
-    rankOf.resize(received.size());
-    listed.assign(n, 0);
-    start.assign(n + 1, 0);
+    scratchRanks_.resize(received.size());
+    scratchFlags_.assign(n, 0);
+    scratchStarts_.assign(n + 1, 0);
+    int* rankOf = scratchRanks_.data();
+    int* listed = scratchFlags_.data();
+    int* start = scratchStarts_.data();
+    const ServerRecord* servers = servers_.data();
+    const int* firstOf = serverFirst_.data();
+    const int* rankOfServer = serverRank_.data();
+    int previous = -1;
     for (size_t i = 0; i < received.size(); ++i) {
-        const int server = FindServerById(received[i].serverId);
+        const uint32_t id = received[i].serverId;
+        // Managers list a job's servers in table order, so the next entry's server is nearly
+        // always the one after the last: checked before the index is asked.
+        const auto guess = static_cast<size_t>(previous + 1);
+        const int server =
+            guess < n && servers[guess].id == id && firstOf[guess] == static_cast<int>(guess)
+                ? static_cast<int>(guess)
+                : FindServerById(id);
         if (server < 0) {
             return false;
         }
-        listed[static_cast<size_t>(server)] = 1;
-        rankOf[i] = serverRank_[static_cast<size_t>(server)];
-        ++start[static_cast<size_t>(rankOf[i]) + 1];
+        previous = server;
+        listed[server] = 1;
+        rankOf[i] = rankOfServer[server];
+        ++start[rankOf[i] + 1];
     }
+    std::vector<int>& excluded = scratchKnown_;
     excluded.clear();
     for (size_t k = 0; k < n; ++k) {
-        const auto first = static_cast<size_t>(serverFirst_[k]);
+        const int first = firstOf[k];
         if (listed[first] == 0) {
             listed[first] = 1;
             excluded.push_back(static_cast<int>(k));
-            ++start[static_cast<size_t>(serverRank_[first]) + 1];
+            ++start[rankOfServer[first] + 1];
         }
     }
     for (size_t r = 1; r <= n; ++r) {
         start[r] += start[r - 1];
     }
     arrangement_.resize(received.size() + excluded.size());
+    int* out = arrangement_.data();
     for (size_t i = 0; i < received.size(); ++i) {
-        arrangement_[static_cast<size_t>(start[static_cast<size_t>(rankOf[i])]++)] =
-            static_cast<int>(i);
+        out[start[rankOf[i]]++] = static_cast<int>(i);
     }
     for (int k : excluded) {
-        const auto rank = static_cast<size_t>(serverRank_[static_cast<size_t>(serverFirst_[k])]);
-        arrangement_[static_cast<size_t>(start[rank]++)] = -k - 1;
+        out[start[rankOfServer[firstOf[k]]]++] = -k - 1;
     }
     return true;
 }
@@ -301,7 +314,7 @@ void QueueModel::ArrangeWithUnknown(std::span<const JobServerEntry> received) {
     // scratch buffers kept between jobs: a load calls this once per job
     std::vector<int>& rankOf = scratchRanks_;
     std::vector<int>& known = scratchKnown_; // where each known entry comes from
-    std::vector<char>& listed = scratchListed_;
+    std::vector<int>& listed = scratchFlags_;
     std::vector<int>& start = scratchStarts_;
     std::vector<int>& sorted = scratchSorted_;
     std::vector<int>& unknown = scratchUnknown_;

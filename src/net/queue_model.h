@@ -73,7 +73,20 @@ class QueueModel {
     void SetJobLogPath(int job, std::string path);
     void SetJobTreeItem(int job, TreeItemHandle handle);
     void SetEntryState(int job, int entry, int32_t state);
-    // Inline: the tree sets one for every server row it builds, a million on a big farm.
+    // The tree's pass over a job's entries as it builds their rows: visit(entry index, entry,
+    // its handle) may set the handle, which is not looked at by any index. Inline, as the tree
+    // sets a handle for every server row it builds, a million on a big farm.
+    template <typename Visit>
+    void VisitEntryTreeItems(int job, Visit&& visit) {
+        if (!ValidJob(job)) {
+            return;
+        }
+        auto& entries = jobs_[static_cast<size_t>(job)].entries;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            visit(e, static_cast<const JobServerEntry&>(entries[e]), entries[e].treeItem);
+        }
+    }
+    // One handle; the tree also keeps them in step when it moves a job.
     void SetEntryTreeItem(int job, int entry, TreeItemHandle handle) {
         if (ValidJob(job) && entry >= 0) {
             auto& entries = jobs_[static_cast<size_t>(job)].entries;
@@ -131,7 +144,7 @@ class QueueModel {
 
     std::vector<int> scratchRanks_;
     std::vector<int> scratchKnown_;
-    std::vector<char> scratchListed_;
+    std::vector<int> scratchFlags_;
     std::vector<int> scratchStarts_;
     std::vector<int> scratchSorted_;
     std::vector<int> scratchUnknown_;

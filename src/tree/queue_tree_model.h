@@ -56,6 +56,8 @@ class QueueTreeModel : public QAbstractItemModel {
     void Clear();
     TreeItemHandle InsertRoot(const QString& text, int image);
     TreeItemHandle NewHandle() { return nextHandle_++; }
+    // Gives out `n` handles more in a row, after one NewHandle, for the rest of a block.
+    void SkipHandles(TreeItemHandle n) { nextHandle_ += n; }
     // Appends the jobs (with their servers) under the root in one step. Server items name
     // their text by index into `serverNames`, which the tree keeps.
     void AppendJobs(std::vector<TreeJobItem> jobs, std::vector<std::string> serverNames);

@@ -102,9 +102,10 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
         serverNames.emplace_back(FieldText(s.name));
     }
     std::vector<TreeJobItem> jobs(static_cast<size_t>(model.JobCount()));
-    // Jobs list their servers in the same (name) order, so the server found at a position in
-    // one job is nearly always the one at that position in the next: look up only on a miss.
-    std::vector<std::pair<uint32_t, int>> lastAt;
+    // Jobs list their servers in the same order, so the server found at a position in one job
+    // is nearly always the one at that position in the next: look up only on a miss.
+    std::vector<uint32_t> lastId;
+    std::vector<int> lastServer;
     for (int j = 0; j < model.JobCount(); ++j) {
         const JobEntry& entry = model.Job(j);
         TreeJobItem& item = jobs[static_cast<size_t>(j)];
@@ -113,36 +114,40 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
         item.image = JobImage(model, j);
         item.handle = items_->NewHandle();
         model.SetJobTreeItem(j, item.handle);
-        item.servers.reserve(entry.entries.size());
         // the images of this job's servers, by assignment state
         std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
         for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
             images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
         }
-        if (lastAt.size() < entry.entries.size()) {
-            lastAt.resize(entry.entries.size(), {0, -1});
+        const size_t count = entry.entries.size();
+        if (lastId.size() < count) {
+            lastId.resize(count, 0);
+            lastServer.resize(count, -1);
         }
-        for (size_t e = 0; e < entry.entries.size(); ++e) {
-            const uint32_t id = entry.entries[e].serverId;
-            int server = lastAt[e].second;
-            if (server < 0 || lastAt[e].first != id) {
-                server = model.FindServerById(id);
-                lastAt[e] = {id, server};
-            }
-            if (server < 0) {
-                continue; // a server the table does not know gets no item
-            }
-            const TreeItemHandle handle = items_->NewHandle();
-            if (item.servers.empty()) {
-                item.firstServerHandle = handle;
-            }
-            model.SetEntryTreeItem(j, static_cast<int>(e), handle);
-            const int32_t state = entry.entries[e].state;
-            const uint8_t image = state >= kAssignedIdle && state <= kFailedConnection
-                                      ? images[static_cast<size_t>(state - kAssignedIdle)]
-                                      : ServerImage(entry.record.state, state);
-            item.servers.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
-        }
+        // a job's server handles are given out in a row, one per server the table knows
+        item.servers.resize(count);
+        item.firstServerHandle = items_->NewHandle();
+        size_t rows = 0;
+        model.VisitEntryTreeItems(
+            j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
+                int server = lastServer[e];
+                if (server < 0 || lastId[e] != listed.serverId) {
+                    server = model.FindServerById(listed.serverId);
+                    lastId[e] = listed.serverId;
+                    lastServer[e] = server;
+                }
+                if (server < 0) {
+                    return; // a server the table does not know gets no item, its handle stays
+                }
+                handle = item.firstServerHandle + static_cast<TreeItemHandle>(rows);
+                const int32_t state = listed.state;
+                const uint8_t image = state >= kAssignedIdle && state <= kFailedConnection
+                                          ? images[static_cast<size_t>(state - kAssignedIdle)]
+                                          : ServerImage(entry.record.state, state);
+                item.servers[rows++] = {static_cast<uint32_t>(server) & 0xFFFFFFu, image};
+            });
+        item.servers.resize(rows);
+        items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
     }
     items_->AppendJobs(std::move(jobs), std::move(serverNames));
     expand(items_->RootIndex());
