@@ -2,9 +2,9 @@
 // the report command, then the program's own writes go over the same file (each one parses it
 // again to find its section and key) and the result is read once more.
 
-#include "settings/settings.h"
 #include "platform/profile.h"
 #include "scratch_dir.h"
+#include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchDir dir(false);

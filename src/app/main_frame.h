@@ -3,7 +3,6 @@
 // queue model, the tool bar with the manager box, the status bar and the two panes, and it is
 // the window the session's effects land on.
 
-#include "settings/settings.h"
 #include "control/queue_actions.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"
@@ -11,6 +10,7 @@
 #include "net/queue_model.h"
 #include "platform/prompter.h"
 #include "platform/window_timers.h"
+#include "settings/settings.h"
 #include "tree/tree_host.h"
 
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "manager_tool_bar.h"
 
-#include "settings/settings.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
+#include "settings/settings.h"
 #include "tree/queue_tree_model.h"
 
 #include <QAbstractItemView>

@@ -10,10 +10,10 @@
 // the connection, which closes the session: after each one the flow checks the session and
 // stops.
 
-#include "settings/settings.h"
 #include "control/queue_selection.h"
 #include "net/manager_session.h"
 #include "platform/prompter.h"
+#include "settings/settings.h"
 
 #include <optional>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "report_command.h"
 
-#include "settings/settings.h"
 #include "net/manager_session.h"
 #include "platform/prompter.h"
 #include "report/report_dlg.h"
 #include "report/report_paths.h"
 #include "report/report_writer.h"
+#include "settings/settings.h"
 
 #include <filesystem>
 

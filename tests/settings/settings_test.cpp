@@ -1,8 +1,8 @@
 // The settings file: the value rules, the readers with their defaults, SaveSettings' exact
 // output, and files that are damaged or hostile.
 
-#include "settings/settings.h"
 #include "platform/profile.h"
+#include "settings/settings.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
