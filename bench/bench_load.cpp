@@ -9,6 +9,7 @@
 #include "net/manager_session.h"
 #include "proto/requests.h"
 #include "support/farm_bytes.h"
+#include "support/quiet_window.h"
 #include "support/script_peer.h"
 #include "timing.h"
 
@@ -19,40 +20,13 @@
 
 namespace {
 
-class NullWindow : public SessionWindow, public LoadProgress {
-  public:
-    std::string ManagerBoxText() override { return "127.0.0.1"; }
-    void FocusManagerBox() override {}
-    void ShowMessage(std::string_view text, std::string_view, MessageIcon) override {
-        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
-    }
-    void SetWaitCursor(bool) override {}
-    std::vector<std::string> ManagerHistory() override { return {}; }
-    void AddManagerHistory(const std::string&) override {}
-    void RebuildQueueTree() override {}
-    void SelectTreeRoot() override {}
-    void OpenActivityMonitorIfWanted() override {}
-    std::string Title() override { return {}; }
-    void SetTitle(const std::string&) override {}
-    void StopAutoRefresh() override {}
-    void RestoreConnectButton() override {}
-    void SetSelectedItemKind(int) override {}
-    void ClearDetailsList() override {}
-    void CloseActivityMonitor() override {}
-    void DeleteAllTreeItems() override {}
-    void Start(std::string_view) override {}
-    void SetText(std::string_view) override {}
-    void SetRange(uint16_t) override {}
-    void SetPosition(int) override {}
-    void Done(std::string_view) override {}
-};
-
 // A session connected to the loopback peer, the benchmark's client.
 struct LoopbackClient {
     QueueModel model;
-    NullWindow window;
+    QuietWindow window;
     ManagerSession session{model, window};
     explicit LoopbackClient(uint16_t port) {
+        window.printMessages = true;
         session.SetManagerPort(port);
         session.OnConnect();
     }
@@ -84,7 +58,7 @@ double Measure(bool scrambled) {
     }
     ManagerSession& session = client.session;
     QueueModel& model = client.model;
-    NullWindow& window = client.window;
+    QuietWindow& window = client.window;
 
     std::vector<double> load, raw;
     std::vector<uint8_t> sink(std::max(list.size(), ljob.size()));
@@ -160,7 +134,7 @@ double MeasureUnknownIds() {
     }
     ManagerSession& session = client.session;
     QueueModel& model = client.model;
-    NullWindow& window = client.window;
+    QuietWindow& window = client.window;
     std::vector<double> knownLoad, unknownLoad;
     for (int i = 0; i < kRounds; ++i) {
         for (bool listsUnknown : {false, true}) {

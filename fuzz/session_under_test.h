@@ -4,42 +4,13 @@
 
 #include "loopback_manager.h"
 #include "net/manager_session.h"
+#include "support/quiet_window.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
-
-class QuietWindow : public SessionWindow, public LoadProgress {
-  public:
-    std::function<void()> onRebuild;
-    int messages = 0;
-
-    std::string ManagerBoxText() override { return "127.0.0.1"; }
-    void FocusManagerBox() override {}
-    void ShowMessage(std::string_view, std::string_view, MessageIcon) override { ++messages; }
-    void SetWaitCursor(bool) override {}
-    std::vector<std::string> ManagerHistory() override { return {}; }
-    void AddManagerHistory(const std::string&) override {}
-    void RebuildQueueTree() override { onRebuild(); }
-    void SelectTreeRoot() override {}
-    void OpenActivityMonitorIfWanted() override {}
-    std::string Title() override { return "Ovra Queue Manager"; }
-    void SetTitle(const std::string&) override {}
-    void StopAutoRefresh() override {}
-    void RestoreConnectButton() override {}
-    void SetSelectedItemKind(int) override {}
-    void ClearDetailsList() override {}
-    void CloseActivityMonitor() override {}
-    void DeleteAllTreeItems() override {}
-
-    void Start(std::string_view) override {}
-    void SetText(std::string_view) override {}
-    void SetRange(uint16_t) override {}
-    void SetPosition(int) override {}
-    void Done(std::string_view) override {}
-};
 
 // What a manager sends, put together.
 class ManagerStream {

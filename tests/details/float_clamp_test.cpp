@@ -98,13 +98,6 @@ TEST(HostileJob, StatisticsOfImpossibleRenderTimes) {
     QueueModel model;
     model.AppendServer(MakeServer("a", 1));
     model.AppendServer(MakeServer("b", 2));
-    auto stat = [](uint32_t id, double seconds, int32_t frames) {
-        ServerJobStats s{};
-        s.serverId = id;
-        s.renderSeconds = seconds;
-        s.frames = frames;
-        return s;
-    };
     struct Case {
         const char* what;
         double a, b;
@@ -128,7 +121,7 @@ TEST(HostileJob, StatisticsOfImpossibleRenderTimes) {
           {false, "b", "-1.000 average seconds  -  N/A overall"}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ServerStatisticsRows({stat(1, c.a, 1), stat(2, c.b, 1)}, model), c.rows)
+        EXPECT_EQ(ServerStatisticsRows({MakeStats(1, c.a, 1), MakeStats(2, c.b, 1)}, model), c.rows)
             << c.what;
     }
 }

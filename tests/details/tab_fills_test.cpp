@@ -355,25 +355,19 @@ TEST(ServerStatistics, FastestAverageSetsTheShare) {
     model.AppendServer(MakeServer("fast", 1));
     model.AppendServer(MakeServer("slow", 2));
     model.AppendServer(MakeServer("idle", 3));
-    auto stat = [](uint32_t id, double seconds, int32_t frames) {
-        ServerJobStats s{};
-        s.serverId = id;
-        s.renderSeconds = seconds;
-        s.frames = frames;
-        return s;
-    };
     const DetailRows rows = ServerStatisticsRows(
-        {stat(2, 400, 10), stat(9, 1, 1), stat(3, 50, 0), stat(1, 100, 10)}, model);
+        {MakeStats(2, 400, 10), MakeStats(9, 1, 1), MakeStats(3, 50, 0), MakeStats(1, 100, 10)},
+        model);
     EXPECT_EQ(rows, (DetailRows{{false, "slow", "40.000 average seconds  -  25.000% overall"},
                                 {false, "fast", "10.000 average seconds  -  100.000% overall"}}));
 
-    const DetailRows zero = ServerStatisticsRows({stat(1, 0, 4), stat(2, 1, 1)}, model);
+    const DetailRows zero = ServerStatisticsRows({MakeStats(1, 0, 4), MakeStats(2, 1, 1)}, model);
     EXPECT_EQ(zero[0].value, "0.000 average seconds  -  N/A overall");
     EXPECT_EQ(zero[1].value, "1.000 average seconds  -  0.010% overall");
 
     const DetailRows none = {{true, "Not Available", ""}};
     EXPECT_EQ(ServerStatisticsRows({}, model), none);
-    EXPECT_EQ(ServerStatisticsRows({stat(9, 5, 5), stat(3, 5, 0)}, model), none);
+    EXPECT_EQ(ServerStatisticsRows({MakeStats(9, 5, 5), MakeStats(3, 5, 0)}, model), none);
 }
 
 TEST(ManagerStatus, CountersInOrder) {

@@ -75,3 +75,11 @@ void MakeFarm(int servers, int jobs, bool scrambled, std::vector<ServerRecord>& 
         jobOut.push_back(std::move(job));
     }
 }
+
+ServerJobStats MakeStats(uint32_t server, double renderSeconds, int32_t frames) {
+    ServerJobStats s{};
+    s.serverId = server;
+    s.renderSeconds = renderSeconds;
+    s.frames = frames;
+    return s;
+}

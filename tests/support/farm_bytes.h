@@ -1,6 +1,7 @@
 #pragma once
 // Records and whole LIST/LJOB replies for protocol tests and benchmarks.
 
+#include "proto/query_records.h"
 #include "proto/records.h"
 #include "script_peer.h"
 
@@ -11,6 +12,8 @@
 void ScriptHandshake(ScriptPeer& peer, int32_t readOnly = 0);
 
 ServerRecord MakeServer(const std::string& name, uint32_t id);
+// One server's statistics within a job (GSTA).
+ServerJobStats MakeStats(uint32_t server, double renderSeconds, int32_t frames);
 JobRecord MakeJob(const std::string& name, int32_t serverCount, int32_t jobId = 0);
 
 struct FarmJob {

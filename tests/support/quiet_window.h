@@ -1,0 +1,51 @@
+#pragma once
+// A window for a session that shows nothing: for the benchmarks and the fuzz targets, where only
+// what the session does with the manager counts. Its tree rebuild runs `onRebuild` (the real
+// window's loads the queue there).
+
+#include "net/session_window.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QuietWindow : public SessionWindow, public LoadProgress {
+  public:
+    std::function<void()> onRebuild;
+    int messages = 0;
+    bool printMessages = false; // to standard error, for a benchmark whose run went wrong
+
+    std::string ManagerBoxText() override { return "127.0.0.1"; }
+    void FocusManagerBox() override {}
+    void ShowMessage(std::string_view text, std::string_view, MessageIcon) override {
+        ++messages;
+        if (printMessages) {
+            std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+        }
+    }
+    void SetWaitCursor(bool) override {}
+    std::vector<std::string> ManagerHistory() override { return {}; }
+    void AddManagerHistory(const std::string&) override {}
+    void RebuildQueueTree() override {
+        if (onRebuild) {
+            onRebuild();
+        }
+    }
+    void SelectTreeRoot() override {}
+    void OpenActivityMonitorIfWanted() override {}
+    std::string Title() override { return "Ovra Queue Manager"; }
+    void SetTitle(const std::string&) override {}
+    void StopAutoRefresh() override {}
+    void RestoreConnectButton() override {}
+    void SetSelectedItemKind(int) override {}
+    void ClearDetailsList() override {}
+    void CloseActivityMonitor() override {}
+    void DeleteAllTreeItems() override {}
+
+    void Start(std::string_view) override {}
+    void SetText(std::string_view) override {}
+    void SetRange(uint16_t) override {}
+    void SetPosition(int) override {}
+    void Done(std::string_view) override {}
+};
