@@ -224,12 +224,11 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     if (!sameIds) {
         Arrange(received);
     }
-    entries.resize(arrangement_.size());
-    for (size_t i = 0; i < arrangement_.size(); ++i) {
-        const int from = arrangement_[i];
-        entries[i] = from >= 0 ? received[static_cast<size_t>(from)]
-                               : JobServerEntry{servers_[static_cast<size_t>(-from - 1)].id,
-                                                kExcludedFromJob, 0, 0};
+    entries.reserve(arrangement_.size()); // filled in place: no zeroing pass first
+    for (const int from : arrangement_) {
+        entries.push_back(from >= 0 ? received[static_cast<size_t>(from)]
+                                    : JobServerEntry{servers_[static_cast<size_t>(-from - 1)].id,
+                                                     kExcludedFromJob, 0, 0});
     }
     InvalidateEntries(job);
 }
