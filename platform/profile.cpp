@@ -160,18 +160,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& text) {
     return true;
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, size_t bufferSize,
-                                    const std::string& path) {
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)), lines_(ReadLines(path_)) {}
+
+std::string ProfileFile::Get(std::string_view section, std::string_view key,
+                             std::string_view defaultValue, size_t bufferSize) const {
     auto cut = [bufferSize](std::string_view v) {
         return std::string(v.substr(0, bufferSize == 0 ? 0 : bufferSize - 1));
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return cut(defaultValue);
-    }
     bool inSection = false;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : lines_) {
         std::string_view name, k, v;
         if (SectionName(line, name)) {
             inSection = EqualNoCase(name, section);
@@ -182,9 +179,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     return cut(defaultValue);
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& path) {
-    std::vector<std::string> lines = ReadLines(path);
+void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    std::vector<std::string>& lines = lines_;
     const std::string entry = Clean(key) + "=" + Clean(value);
 
     // find the section, then the key inside it
@@ -202,34 +198,49 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         }
         lines.push_back(std::string("[").append(Clean(section)).append("]"));
         lines.push_back(entry);
-    } else {
-        size_t end = sectionLine + 1;
-        size_t found = lines.size();
-        for (; end < lines.size(); ++end) {
-            std::string_view name, k, v;
-            if (SectionName(lines[end], name)) {
-                break;
-            }
-            if (found == lines.size() && KeyValue(lines[end], k, v) && EqualNoCase(k, key)) {
-                found = end;
-            }
+        return;
+    }
+    size_t end = sectionLine + 1;
+    size_t found = lines.size();
+    for (; end < lines.size(); ++end) {
+        std::string_view name, k, v;
+        if (SectionName(lines[end], name)) {
+            break;
         }
-        if (found != lines.size()) {
-            lines[found] = entry;
-        } else {
-            // after the section's last non-blank line
-            size_t at = end;
-            while (at > sectionLine + 1 && Trim(lines[at - 1]).empty()) {
-                --at;
-            }
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        if (found == lines.size() && KeyValue(lines[end], k, v) && EqualNoCase(k, key)) {
+            found = end;
         }
     }
+    if (found != lines.size()) {
+        lines[found] = entry;
+        return;
+    }
+    // after the section's last non-blank line
+    size_t at = end;
+    while (at > sectionLine + 1 && Trim(lines[at - 1]).empty()) {
+        --at;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+}
 
+bool ProfileFile::Save() const {
     std::string text;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines_) {
         text += line;
         text += '\n';
     }
-    return ReplaceFileContents(path, text);
+    return ReplaceFileContents(path_, text);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, size_t bufferSize,
+                                    const std::string& path) {
+    return ProfileFile(path).Get(section, key, defaultValue, bufferSize);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path) {
+    ProfileFile file(path);
+    file.Set(section, key, value);
+    return file.Save();
 }

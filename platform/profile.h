@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, size_t bufferSize,
@@ -23,3 +24,21 @@ bool ReplaceFileContents(const std::string& path, const std::string& text);
 // new key; such characters are written as blanks.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
+
+// A profile file read once, read and written in memory, and written back once: what one call
+// of the functions above per key would give, without reading and replacing the whole file for
+// every key (a save of the main window's settings writes some twenty).
+class ProfileFile {
+  public:
+    // Reads the file; a missing or unreadable one is empty.
+    explicit ProfileFile(std::string path);
+    std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue,
+                    size_t bufferSize) const;
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Replaces the file as the writes above do; false when it could not be written.
+    bool Save() const;
+
+  private:
+    std::string path_;
+    std::vector<std::string> lines_;
+};

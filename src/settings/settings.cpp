@@ -126,11 +126,10 @@ std::string ManagerKey(int n) {
     return "Manager" + std::to_string(n);
 }
 
-void ReadManagerList(const Setting& k, const std::string& path, Settings& s) {
+void ReadManagerList(const Setting& k, const ProfileFile& file, Settings& s) {
     s.managers.clear();
     for (int n = 1; n <= kMaxManagers; ++n) {
-        const std::string name =
-            GetPrivateProfileString(k.section, ManagerKey(n), k.missing, k.buffer, path);
+        const std::string name = file.Get(k.section, ManagerKey(n), k.missing, k.buffer);
         if (name.empty()) {
             break;
         }
@@ -144,20 +143,30 @@ void ReadManagerList(const Setting& k, const std::string& path, Settings& s) {
     }
 }
 
-void WriteManagerList(const Setting& k, const std::string& path, const Settings& s) {
+void WriteManagerList(const Setting& k, ProfileFile& file, const Settings& s) {
     // keys numbered above what is written now stay in the file as they were
     for (size_t i = 0; i < s.managers.size() && !s.managers[i].empty(); ++i) {
-        WritePrivateProfileString(k.section, ManagerKey(static_cast<int>(i) + 1), s.managers[i],
-                                  path);
+        file.Set(k.section, ManagerKey(static_cast<int>(i) + 1), s.managers[i]);
     }
 }
 
-void Write(const Setting& k, const std::string& path, const Settings& s) {
+void Write(const Setting& k, ProfileFile& file, const Settings& s) {
     if (k.type == Type::NameList) {
-        WriteManagerList(k, path, s);
+        WriteManagerList(k, file, s);
     } else {
-        WritePrivateProfileString(k.section, k.key, k.write(s), path);
+        file.Set(k.section, k.key, k.write(s));
     }
+}
+
+// The report's keys or the main window's, in the table's order, into one write of the file.
+void WriteKeys(const std::string& path, const Settings& s, bool report) {
+    ProfileFile file(path);
+    for (const Setting& k : kSettings) {
+        if ((k.phase == SettingsPhase::Report) == report) {
+            Write(k, file, s);
+        }
+    }
+    file.Save(); // not examined: an unwritable file loses the settings silently
 }
 
 } // namespace
@@ -224,14 +233,15 @@ void InsertManagerSorted(std::vector<std::string>& list, const std::string& name
 }
 
 void ReadSettings(const std::string& path, SettingsPhase phase, Settings& s) {
+    const ProfileFile file(path);
     for (const Setting& k : kSettings) {
         if (k.phase != phase) {
             continue;
         }
         if (k.type == Type::NameList) {
-            ReadManagerList(k, path, s);
+            ReadManagerList(k, file, s);
         } else {
-            k.read(s, GetPrivateProfileString(k.section, k.key, k.missing, k.buffer, path));
+            k.read(s, file.Get(k.section, k.key, k.missing, k.buffer));
         }
     }
 }
@@ -256,11 +266,7 @@ WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const W
 }
 
 void SaveSettings(const std::string& path, const Settings& s) {
-    for (const Setting& k : kSettings) {
-        if (k.phase != SettingsPhase::Report) {
-            Write(k, path, s);
-        }
-    }
+    WriteKeys(path, s, false);
 }
 
 ReportSettings ReadReportSettings(const std::string& path) {
@@ -272,11 +278,7 @@ ReportSettings ReadReportSettings(const std::string& path) {
 void SaveReportSettings(const std::string& path, const ReportSettings& r) {
     Settings s;
     s.report = r;
-    for (const Setting& k : kSettings) {
-        if (k.phase == SettingsPhase::Report) {
-            Write(k, path, s);
-        }
-    }
+    WriteKeys(path, s, true);
 }
 
 std::string SettingsFilePath(const std::string& workingDirectory, const std::string& executable) {
