@@ -3,6 +3,7 @@
 #include "net/manager_session.h"
 #include "net/queue_model.h"
 #include "platform/dialog_units.h"
+#include "platform/display_text.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -28,17 +29,6 @@ constexpr Control kTemplate[] = {
     {1, Kind::DefaultButton, "OK", 137, 108, 50, 14},
     {2, Kind::Button, "Cancel", 137, 129, 50, 14},
 };
-
-// Names are 8-bit text: UTF-8 where they read as such, else one character per byte, as the
-// tree shows them.
-QString NameText(std::string_view bytes) {
-    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QString text = QString::fromUtf8(raw);
-    if (text.contains(QChar::ReplacementCharacter)) {
-        return QString::fromLatin1(raw);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -71,7 +61,7 @@ CApplyPropertiesDlg::CApplyPropertiesDlg(ManagerSession& session, const QueueMod
     connect(button(2), &QPushButton::clicked, this, &QDialog::reject);
 
     for (const ServerRecord& server : model_.Servers()) {
-        auto* item = new QListWidgetItem(NameText(FieldText(server.name)), list_);
+        auto* item = new QListWidgetItem(NameToDisplay(FieldText(server.name)), list_);
         item->setData(Qt::UserRole, QVariant::fromValue<quint32>(server.id));
     }
 }

@@ -4,28 +4,19 @@
 
 #include "control/queue_selection.h"
 #include "res/resource_ids.h"
+#include "support/farm_bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-ServerRecord Server(const char* name, uint32_t id) {
-    ServerRecord s{};
-    s.tag = kProtocolVersion;
-    SetFieldText(s.name, name);
-    s.id = id;
-    return s;
-}
-
 // One job "job" with state and flags as given, listing server "one" in `state` and server
 // "two" in `otherState`.
 QueueModel OneJob(uint16_t jobState, uint8_t flags, int32_t state, int32_t otherState) {
     QueueModel model;
-    model.AppendServer(Server("one", 1));
-    model.AppendServer(Server("two", 2));
-    JobRecord r{};
-    r.tag = kProtocolVersion;
-    SetFieldText(r.name, "job");
+    model.AppendServer(MakeServer("one", 1));
+    model.AppendServer(MakeServer("two", 2));
+    JobRecord r = MakeJob("job", 2);
     r.state = jobState;
     r.flags = flags;
     const int job = model.AppendJob(r);
@@ -113,12 +104,9 @@ TEST(QueueRules, CommandsByKindAndReadOnly) {
 TEST(QueueRules, AServerItemStandsForItsOwnEntry) {
     // Two servers whose names differ only in letter case are two servers.
     QueueModel model;
-    model.AppendServer(Server("Render01", 1));
-    model.AppendServer(Server("render01", 2));
-    JobRecord r{};
-    r.tag = kProtocolVersion;
-    SetFieldText(r.name, "job");
-    r.state = kJobActive;
+    model.AppendServer(MakeServer("Render01", 1));
+    model.AppendServer(MakeServer("render01", 2));
+    const JobRecord r = MakeJob("job", 2);
     const int job = model.AppendJob(r);
     const JobServerEntry entries[] = {{1, kAssignedIdle, 0, 0}, {2, kFailedRendering, 0, 0}};
     model.AddLoadedEntries(job, entries);

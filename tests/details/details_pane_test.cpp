@@ -11,10 +11,9 @@
 #include "support/farm_bytes.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
+#include "support/working_directory.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -160,12 +159,9 @@ class LogPane : public DetailsPane {
     void SetUp() override {
         DetailsPane::SetUp();
         ASSERT_TRUE(cwd.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
     }
     void TearDown() override {
         session.DeleteCachedLogs();
-        QDir::setCurrent(previous);
         DetailsPane::TearDown();
     }
     Rows Shown() {
@@ -184,8 +180,7 @@ class LogPane : public DetailsPane {
         const QRect last = list->visualRect(list->model()->index(view.RowCount() - 1, 0));
         return list->viewport()->rect().intersects(last);
     }
-    QTemporaryDir cwd;
-    QString previous;
+    TemporaryWorkingDirectory cwd;
 };
 
 // The log tabs read rows from the cache file as the list shows them; what they show is what

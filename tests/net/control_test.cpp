@@ -4,10 +4,9 @@
 #include "net/log_cache.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
+#include "support/working_directory.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,15 +22,8 @@ class Control : public SessionFixture {
     void SetUp() override {
         SessionFixture::SetUp();
         ASSERT_TRUE(cwd.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
     }
-    void TearDown() override {
-        QDir::setCurrent(previous);
-        SessionFixture::TearDown();
-    }
-    QTemporaryDir cwd;
-    QString previous;
+    TemporaryWorkingDirectory cwd;
 };
 
 TEST_F(Control, EachCommandSendsItsRequestAndHandsBackTheAnswer) {

@@ -7,9 +7,8 @@
 
 #include "support/files.h"
 #include "support/session_fixture.h"
+#include "support/working_directory.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -259,15 +258,8 @@ std::vector<ReplyKind> Kinds() {
 
 class ReplyFaults : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(cwd.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(cwd.path());
-    }
-    void TearDown() override {
-        zedoz::SetTimeoutScaleForTesting(1.0);
-        QDir::setCurrent(previous);
-    }
+    void SetUp() override { ASSERT_TRUE(cwd.isValid()); }
+    void TearDown() override { zedoz::SetTimeoutScaleForTesting(1.0); }
 
     // The script up to the reply under test, the reply's first `keep` bytes, then the fault;
     // then a second connection with an empty queue.
@@ -343,8 +335,7 @@ class ReplyFaults : public ::testing::Test {
         EXPECT_EQ(peer.Finish(), std::vector<std::string>{}) << where;
     }
 
-    QTemporaryDir cwd;
-    QString previous;
+    TemporaryWorkingDirectory cwd;
 };
 
 TEST_F(ReplyFaults, EveryReplyCutAnywhereClosesTheSessionCleanly) {

@@ -9,6 +9,7 @@
 #include "support/files.h"
 #include "support/session_fixture.h"
 #include "support/test_prompter.h"
+#include "support/working_directory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,12 +57,6 @@ class ReportCommand : public SessionFixture {
     void SetUp() override {
         SessionFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // where the log cache lives
-    }
-    void TearDown() override {
-        QDir::setCurrent(previous);
-        SessionFixture::TearDown();
     }
     std::string Path(const std::string& name) const {
         return dir.path().toStdString() + "/" + name;
@@ -92,8 +87,7 @@ class ReportCommand : public SessionFixture {
     }
     std::string StoredSettings() const { return ReadWholeFile(ini); }
 
-    QTemporaryDir dir;
-    QString previous;
+    TemporaryWorkingDirectory dir; // where the log cache lives
     TestPrompter prompter;
     const std::string ini = Path("ovra.ini");
     std::vector<std::string> cursor;

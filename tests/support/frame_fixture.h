@@ -5,11 +5,10 @@
 #include "support/files.h"
 #include "support/sim_process.h"
 #include "support/test_prompter.h"
+#include "support/working_directory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,16 +18,11 @@
 
 class FrameFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void TearDown() override {
         if (frame) {
             Close();
         }
-        QDir::setCurrent(previous);
     }
     std::string IniPath() const {
         return dir.path().toStdString() + "/" + QCoreApplication::applicationName().toStdString() +
@@ -77,8 +71,7 @@ class FrameFixture : public ::testing::Test {
         return out;
     }
 
-    QTemporaryDir dir;
-    QString previous;
+    TemporaryWorkingDirectory dir;
     TestPrompter prompter;
     std::unique_ptr<SimProcess> sim; // before the window: it outlives it
     std::unique_ptr<CMainFrame> frame;
