@@ -55,15 +55,38 @@ void QueueTreeModel::AppendJobs(std::vector<TreeJobItem> jobs,
     endInsertRows();
 }
 
+QModelIndexList QueueTreeModel::RemapJobRows(const QModelIndexList& before,
+                                             const std::function<int(int)>& newRow) const {
+    // Job rows change as a layout change, not a row move or removal: a server's index names its
+    // job by row, so the servers of every job whose row changes move with it, which a row
+    // operation (that only renumbers the rows' siblings) would leave pointing at the wrong job.
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int kind = KindOf(index);
+        const int row = kind == kKindJob      ? newRow(index.row())
+                        : kind == kKindServer ? newRow(JobRowOf(index))
+                                              : 0;
+        if (kind != kKindJob && kind != kKindServer) {
+            after.push_back(index);
+        } else if (row < 0) {
+            after.push_back(QModelIndex()); // gone with its job
+        } else if (kind == kKindJob) {
+            after.push_back(createIndex(row, 0, quintptr{1}));
+        } else {
+            after.push_back(createIndex(index.row(), 0, quintptr{2} + static_cast<quintptr>(row)));
+        }
+    }
+    return after;
+}
+
 TreeItemHandle QueueTreeModel::MoveJob(int from, int to) {
     if (from < 0 || from >= JobCount() || to < 0 || to >= JobCount()) {
         return 0;
     }
-    // A layout change rather than a row move: a server's index names its job by row, so
-    // the servers of every job between the two places change too, which a row move (that
-    // only renumbers the moved rows' siblings) would leave pointing at the wrong job.
-    emit layoutAboutToBeChanged();
-    auto newRow = [from, to](int row) {
+    emit layoutAboutToBeChanged(); // the views save what they keep: taken after it
+    const QModelIndexList before = persistentIndexList();
+    const QModelIndexList after = RemapJobRows(before, [from, to](int row) {
         if (row == from) {
             return to;
         }
@@ -74,24 +97,7 @@ TreeItemHandle QueueTreeModel::MoveJob(int from, int to) {
             return row + 1;
         }
         return row;
-    };
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        switch (KindOf(index)) {
-        case kKindJob:
-            after.push_back(createIndex(newRow(index.row()), 0, quintptr{1}));
-            break;
-        case kKindServer:
-            after.push_back(createIndex(
-                index.row(), 0, quintptr{2} + static_cast<quintptr>(newRow(JobRowOf(index)))));
-            break;
-        default:
-            after.push_back(index);
-            break;
-        }
-    }
+    });
     const auto at = [this](int row) { return jobs_.begin() + row; };
     if (from < to) {
         std::rotate(at(from), at(from + 1), at(to + 1));
@@ -282,15 +288,12 @@ QString QueueTreeModel::StateTip(const QModelIndex& index) const {
     }
     const JobEntry& entry = queue_->Job(job);
     if (kind == kKindServer && entry.record.state == kJobActive) {
-        const TreeItemHandle handle =
-            jobs_[static_cast<size_t>(row)].ServerHandle(static_cast<size_t>(index.row()));
-        for (const JobServerEntry& e : entry.entries) {
-            if (e.treeItem == handle) {
-                const char* text = AssignmentStateText(e.state);
-                return QString::fromLatin1(*text != '\0' ? text : "Unknown");
-            }
+        const int at = jobs_[static_cast<size_t>(row)].EntryOfServerRow(entry, index.row());
+        if (at < 0) {
+            return {};
         }
-        return {};
+        const char* text = AssignmentStateText(entry.entries[static_cast<size_t>(at)].state);
+        return QString::fromLatin1(*text != '\0' ? text : "Unknown");
     }
     return QString::fromLatin1(JobStateText(entry.record.state));
 }
@@ -299,26 +302,11 @@ void QueueTreeModel::RemoveJob(int row) {
     if (row < 0 || row >= JobCount()) {
         return;
     }
-    // A layout change for the same reason as MoveJob: the servers of every later job are
-    // named by their job's row, which moves up by one.
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged(); // the views save what they keep: taken after it
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const int kind = KindOf(index);
-        const int job = kind == kKindJob ? index.row() : JobRowOf(index);
-        if ((kind == kKindJob || kind == kKindServer) && job == row) {
-            after.push_back(QModelIndex()); // gone with the job
-        } else if (kind == kKindJob && job > row) {
-            after.push_back(createIndex(job - 1, 0, quintptr{1}));
-        } else if (kind == kKindServer && job > row) {
-            after.push_back(
-                createIndex(index.row(), 0, quintptr{2} + static_cast<quintptr>(job - 1)));
-        } else {
-            after.push_back(index);
-        }
-    }
+    const QModelIndexList after = RemapJobRows(before, [row](int job) {
+        return job == row ? -1 : job > row ? job - 1 : job;
+    });
     jobs_.erase(jobs_.begin() + row);
     changePersistentIndexList(before, after);
     emit layoutChanged();
@@ -363,13 +351,11 @@ void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job) {
             continue;
         }
         items.SetJobImage(row, JobImage(model, job));
-        for (size_t s = 0; s < item.servers.size(); ++s) {
-            for (const JobServerEntry& e : entry.entries) {
-                if (e.treeItem == item.ServerHandle(s)) {
-                    items.SetServerImage(row, static_cast<int>(s),
-                                         ServerImage(entry.record.state, e.state));
-                    break;
-                }
+        // each entry with a row knows it by its handle, given out in a row from the first
+        for (const JobServerEntry& e : entry.entries) {
+            const int server = item.ServerRowOfHandle(e.treeItem);
+            if (server >= 0) {
+                items.SetServerImage(row, server, ServerImage(entry.record.state, e.state));
             }
         }
         return;

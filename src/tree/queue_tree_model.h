@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,21 @@ struct TreeJobItem {
 
     TreeItemHandle ServerHandle(size_t row) const {
         return firstServerHandle + static_cast<TreeItemHandle>(row);
+    }
+    // The server row a handle stands for, or -1.
+    int ServerRowOfHandle(TreeItemHandle server) const {
+        const int64_t row = int64_t{server} - firstServerHandle;
+        return row >= 0 && row < static_cast<int64_t>(servers.size()) ? static_cast<int>(row) : -1;
+    }
+    // The entry of `job` (this item's job in the model) that server row `row` stands for, or -1.
+    int EntryOfServerRow(const JobEntry& job, int row) const {
+        const TreeItemHandle server = ServerHandle(static_cast<size_t>(row));
+        for (size_t e = 0; e < job.entries.size(); ++e) {
+            if (job.entries[e].treeItem == server) {
+                return static_cast<int>(e);
+            }
+        }
+        return -1;
     }
 };
 
@@ -99,6 +115,9 @@ class QueueTreeModel : public QAbstractItemModel {
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
+    // The saved indexes `before` after the job rows move to `newRow(row)` (-1: removed).
+    QModelIndexList RemapJobRows(const QModelIndexList& before,
+                                 const std::function<int(int)>& newRow) const;
     // The state an item's icon shows, in words: a job's state; a server's assignment state
     // within an active job, else its job's state.
     QString StateTip(const QModelIndex& index) const;
