@@ -733,17 +733,8 @@ void CMainFrame::ShowJobStates(int job) {
 }
 
 void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {
-    uint32_t id = 0;
-    if (serverId) {
-        id = *serverId;
-    } else {
-        // gone from the server table: an id the table does not hold shows an empty week
-        while (model_.FindServerById(id) >= 0) {
-            ++id;
-        }
-    }
     CServerPropertiesDlg::Edit(
-        session_, model_, id, [this](bool wait) { SetWaitCursor(wait); }, this);
+        session_, model_, serverId, [this](bool wait) { SetWaitCursor(wait); }, this);
 }
 
 void CMainFrame::DeleteAllTreeItems() {

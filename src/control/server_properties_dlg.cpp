@@ -144,8 +144,9 @@ class GridFrame : public QFrame {
 
 } // namespace
 
-void CServerPropertiesDlg::Edit(ManagerSession& session, const QueueModel& model, uint32_t server,
-                                const WaitCursor& waitCursor, QWidget* parent) {
+void CServerPropertiesDlg::Edit(ManagerSession& session, const QueueModel& model,
+                                std::optional<uint32_t> server, const WaitCursor& waitCursor,
+                                QWidget* parent) {
     if (session.ReadOnly() != 0) {
         return;
     }
@@ -154,14 +155,15 @@ void CServerPropertiesDlg::Edit(ManagerSession& session, const QueueModel& model
 }
 
 CServerPropertiesDlg::CServerPropertiesDlg(ManagerSession& session, const QueueModel& model,
-                                           uint32_t server, WaitCursor waitCursor, QWidget* parent)
-    : QDialog(parent), session_(session), model_(model), server_(server),
+                                           std::optional<uint32_t> server, WaitCursor waitCursor,
+                                           QWidget* parent)
+    : QDialog(parent), session_(session), model_(model), server_(server.value_or(0)),
       waitCursor_(std::move(waitCursor)) {
     setWindowTitle("Server Properties");
     BuildControls();
 
     WeekSchedule schedule{};
-    haveServer_ = model_.FindServerById(server_) >= 0;
+    haveServer_ = server && model_.FindServerById(*server) >= 0;
     if (haveServer_) {
         // a failed query leaves the schedule all zero, which is what the operator then sees
         Wait(true);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class ManagerSession;
 class QueueModel;
@@ -34,13 +35,15 @@ class CServerPropertiesDlg : public QDialog {
     // The Properties command on a server item: reads the schedule (GWKS) under the wait
     // cursor, runs the dialog, and sends the edited schedule (SWKS) on OK. `server` is the
     // server id of the entry the item stands for. Does nothing at all in a read-only session.
-    static void Edit(ManagerSession& session, const QueueModel& model, uint32_t server,
-                     const WaitCursor& waitCursor, QWidget* parent = nullptr);
+    static void Edit(ManagerSession& session, const QueueModel& model,
+                     std::optional<uint32_t> server, const WaitCursor& waitCursor,
+                     QWidget* parent = nullptr);
 
     // Builds the dialog and reads the schedule at once; exec() shows it. A server the server
-    // table does not hold gets an all-zero grid and nothing is ever sent for it.
-    CServerPropertiesDlg(ManagerSession& session, const QueueModel& model, uint32_t server,
-                         WaitCursor waitCursor, QWidget* parent = nullptr);
+    // table does not hold, or none, gets an all-zero grid and nothing is ever sent for it.
+    CServerPropertiesDlg(ManagerSession& session, const QueueModel& model,
+                         std::optional<uint32_t> server, WaitCursor waitCursor,
+                         QWidget* parent = nullptr);
 
     const ScheduleGrid& Grid() const { return grid_; }
 
