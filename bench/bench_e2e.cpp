@@ -9,14 +9,13 @@
 #include "proto/requests.h"
 #include "support/sim_process.h"
 #include "support/test_prompter.h"
+#include "support/working_directory.h"
 #include "tree/server_tree.h"
 
 #include "frame_window.h"
 #include "timing.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -93,8 +92,7 @@ size_t RawReceive(uint16_t port) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
+    const TemporaryWorkingDirectory dir;
 
     SimProcess sim({"--servers", std::to_string(kServers), "--jobs", std::to_string(kJobs),
                     "--seed", "7", "--speed", "0"});

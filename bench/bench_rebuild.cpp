@@ -7,16 +7,16 @@
 #include "app/manager_tool_bar.h"
 #include "proto/requests.h"
 #include "support/farm_bytes.h"
+#include "support/quiet_window.h"
 #include "support/script_peer.h"
 #include "support/test_prompter.h"
+#include "support/working_directory.h"
 #include "tree/server_tree.h"
 
 #include "frame_window.h"
 #include "timing.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -29,22 +29,12 @@ constexpr int kWideServers = 200;
 constexpr int kWideJobs = 5000;
 constexpr int kCollapseRounds = 3;
 
-class NullProgress : public LoadProgress {
-  public:
-    void Start(std::string_view) override {}
-    void SetText(std::string_view) override {}
-    void SetRange(uint16_t) override {}
-    void SetPosition(int) override {}
-    void Done(std::string_view) override {}
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
+    const TemporaryWorkingDirectory dir;
 
     std::vector<ServerRecord> servers;
     std::vector<FarmJob> jobs;
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    NullProgress progress;
+    QuietWindow progress; // a load display that shows nothing
     std::vector<double> rebuild, load, paint;
     for (int i = 0; i < kRounds; ++i) {
         auto t0 = std::chrono::steady_clock::now();

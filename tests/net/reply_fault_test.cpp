@@ -9,7 +9,6 @@
 #include "support/session_fixture.h"
 #include "support/working_directory.h"
 
-
 #include <gtest/gtest.h>
 
 #include <functional>
