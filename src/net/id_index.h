@@ -1,10 +1,12 @@
 #pragma once
-// Server id to the first table index that carries it: an open-addressing table, because the
-// load and the tree rebuild look an id up for each of half a million entries and a node-based
-// map spends that time chasing pointers.
+// Server id (or job tree item) to the first table index that carries it: an open-addressing
+// table, because the load and the tree rebuild look an id up for each of half a million entries
+// and a node-based map spends that time chasing pointers.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 class IdIndex {
@@ -70,4 +72,52 @@ class IdIndex {
 
     std::vector<Slot> slots_;
     size_t count_ = 0;
+};
+
+// Name to the first index that carries it, for names the caller keeps (job names live in their
+// records): the table holds only hashes and indices, so building it for thousands of jobs is one
+// allocation rather than a node and a string per job. `nameOf(index)` gives an index's name.
+class NameIndex {
+  public:
+    template <typename NameOf>
+    void Build(size_t count, NameOf&& nameOf) {
+        size_t size = 64;
+        while (size < count * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, Slot{});
+        for (size_t i = 0; i < count; ++i) {
+            const std::string_view name = nameOf(static_cast<int>(i));
+            Slot& s = slots_[SlotOf(name, nameOf)];
+            if (s.index < 0) {
+                s = {Hash(name), static_cast<int>(i)};
+            }
+        }
+    }
+    template <typename NameOf>
+    int Find(std::string_view name, NameOf&& nameOf) const {
+        return slots_.empty() ? -1 : slots_[SlotOf(name, nameOf)].index;
+    }
+    void Clear() { slots_.clear(); }
+
+  private:
+    struct Slot {
+        size_t hash = 0;
+        int index = -1; // -1 = empty
+    };
+    static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    // The slot holding `name`, or the empty one where it would go.
+    template <typename NameOf>
+    size_t SlotOf(std::string_view name, NameOf& nameOf) const {
+        const size_t hash = Hash(name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& s = slots_[at];
+            if (s.index < 0 || (s.hash == hash && nameOf(s.index) == name)) {
+                return at;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
 };

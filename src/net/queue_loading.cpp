@@ -14,6 +14,7 @@ constexpr int32_t kMaxServers = 1'000'000;
 constexpr int32_t kMaxJobs = 1'000'000;
 constexpr int32_t kMaxEntriesPerJob = 1'000'000;
 constexpr int32_t kEntrySlice = 256;
+constexpr int32_t kReservedJobs = 16'384;
 
 const char* const kLoadingManager = "Loading Manager:";
 const char* const kLoadingJobs = "Loading Jobs:";
@@ -53,15 +54,20 @@ int ManagerSession::LoadQueue(LoadProgress& progress) {
         progress.SetPosition(count + 1);
     }
 
-    progress.SetText(kLoadingJobs);
+    // The request goes first: the status text is repainted while the manager gathers the
+    // jobs, and it reads "Loading Jobs:" before any of them arrives all the same.
     const auto ljob = BuildLJOB();
-    if (!Send(ljob.data(), static_cast<int>(ljob.size()), kExchangeTimeout) ||
-        !ReceiveCount(count, kMaxJobs, "number of jobs")) {
+    const bool sent = Send(ljob.data(), static_cast<int>(ljob.size()), kExchangeTimeout);
+    progress.SetText(kLoadingJobs);
+    if (!sent || !ReceiveCount(count, kMaxJobs, "number of jobs")) {
         return finish(false);
     }
     if (count == 0) {
         return finish(true);
     }
+    // Room for the jobs announced, up to a bound: a count alone must not claim much memory,
+    // but growing a table of 1.5 KB records step by step copies each of them again and again.
+    model_.ReserveJobs(static_cast<size_t>(std::min(count, kReservedJobs)));
 
     progress.SetRange(static_cast<uint16_t>(count + 1));
     std::vector<JobServerEntry> received;

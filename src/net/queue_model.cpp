@@ -26,30 +26,30 @@ QueueModel::QueueModel() {
 // --- look-ups ---------------------------------------------------------------------------
 
 void QueueModel::RebuildJobIndexes() const {
-    jobByName_.clear();
-    jobByTreeItem_.clear();
+    jobByName_.Build(jobs_.size(), [this](int i) { return JobName(i); });
+    jobByTreeItem_.Clear();
     for (int i = 0; i < JobCount(); ++i) {
-        const JobEntry& job = jobs_[static_cast<size_t>(i)];
-        jobByName_.try_emplace(std::string(FieldText(job.record.name)), i);
-        jobByTreeItem_.try_emplace(job.treeItem, i);
+        jobByTreeItem_.Insert(static_cast<uint32_t>(jobs_[static_cast<size_t>(i)].treeItem), i);
     }
     jobIndexesDirty_ = false;
+}
+
+std::string_view QueueModel::JobName(int job) const {
+    return FieldText(jobs_[static_cast<size_t>(job)].record.name);
 }
 
 int QueueModel::FindJobByName(std::string_view name) const {
     if (jobIndexesDirty_) {
         RebuildJobIndexes();
     }
-    auto it = jobByName_.find(std::string(name));
-    return it == jobByName_.end() ? -1 : it->second;
+    return jobByName_.Find(name, [this](int i) { return JobName(i); });
 }
 
 int QueueModel::FindJobByTreeItem(TreeItemHandle handle) const {
     if (jobIndexesDirty_) {
         RebuildJobIndexes();
     }
-    auto it = jobByTreeItem_.find(handle);
-    return it == jobByTreeItem_.end() ? -1 : it->second;
+    return jobByTreeItem_.Find(static_cast<uint32_t>(handle));
 }
 
 int QueueModel::FindServerByName(std::string_view name) const {
@@ -121,15 +121,17 @@ void QueueModel::AppendServer(const ServerRecord& server) {
     arrangedServers_ = SIZE_MAX; // a new server changes where entries go
 }
 
+void QueueModel::ReserveJobs(size_t count) {
+    jobs_.reserve(count);
+    entryIndexes_.reserve(count);
+}
+
 int QueueModel::AppendJob(const JobRecord& record) {
     int index = JobCount();
-    JobEntry& job = jobs_.emplace_back();
-    job.record = record;
+    jobs_.emplace_back().record = record;
     entryIndexes_.emplace_back();
-    if (!jobIndexesDirty_) {
-        jobByName_.try_emplace(std::string(FieldText(record.name)), index);
-        jobByTreeItem_.try_emplace(job.treeItem, index);
-    }
+    // the job indexes are built again at the next look-up, once for a whole load
+    jobIndexesDirty_ = true;
     return index;
 }
 
@@ -148,12 +150,19 @@ void QueueModel::EnsureRanks() const {
         serverFirst_[k] = FindServerById(servers_[k].id);
     }
     int rank = 0;
+    bool distinct = true;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && serverFolded_[static_cast<size_t>(order[i])] !=
                          serverFolded_[static_cast<size_t>(order[i - 1])]) {
             ++rank;
         }
         serverRank_[static_cast<size_t>(order[i])] = rank;
+        distinct = distinct && rank == static_cast<int>(i) &&
+                   serverFirst_[static_cast<size_t>(order[i])] == order[i];
+    }
+    serverByRank_.clear();
+    if (distinct) {
+        serverByRank_ = std::move(order);
     }
     ranksDirty_ = false;
 }
@@ -215,6 +224,12 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         return;
     }
 
+    if (FillByRank(entries, received)) {
+        InvalidateEntries(job);
+        return;
+    }
+    entries.clear();
+
     // Jobs of one farm mostly list the same servers in the same order; then their entries
     // stand in the same arrangement, worked out once.
     const bool sameIds =
@@ -231,6 +246,45 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
                                                      kExcludedFromJob, 0, 0});
     }
     InvalidateEntries(job);
+}
+
+bool QueueModel::FillByRank(std::vector<JobServerEntry>& entries,
+                            std::span<const JobServerEntry> received) const {
+    // With every id and every folded name in the table its own, a fresh job holds exactly one
+    // entry per server, in rank order: each received entry goes straight to its rank's place
+    // and the places left over are the excluded servers. Two passes, no sort.
+    const size_t n = serverByRank_.size();
+    if (n == 0 || n != servers_.size() || received.size() > n) {
+        return false;
+    }
+    entries.resize(n);
+    scratchFilled_.assign(n, 0);
+    JobServerEntry* out = entries.data();
+    int* filled = scratchFilled_.data();
+    const ServerRecord* servers = servers_.data();
+    const int* rankOfServer = serverRank_.data();
+    size_t next = 0; // managers list a job's servers in table order: try the next one first
+    for (const JobServerEntry& e : received) {
+        const int server = next < n && servers[next].id == e.serverId ? static_cast<int>(next)
+                                                                      : FindServerById(e.serverId);
+        if (server < 0) {
+            return false; // an unknown id has its own rule
+        }
+        const auto rank = static_cast<size_t>(rankOfServer[server]);
+        if (filled[rank] != 0) {
+            return false; // the same server listed twice
+        }
+        filled[rank] = 1;
+        out[rank] = e;
+        next = static_cast<size_t>(server) + 1;
+    }
+    const int* byRank = serverByRank_.data();
+    for (size_t r = 0; r < n; ++r) {
+        if (filled[r] == 0) {
+            out[r] = JobServerEntry{servers[byRank[r]].id, kExcludedFromJob, 0, 0};
+        }
+    }
+    return true;
 }
 
 bool QueueModel::ArrangeKnown(std::span<const JobServerEntry> received) {
@@ -421,8 +475,8 @@ void QueueModel::ClearQueue() {
     arrangedServers_ = SIZE_MAX;
     jobs_.clear();
     entryIndexes_.clear();
-    jobByName_.clear();
-    jobByTreeItem_.clear();
+    jobByName_.Clear();
+    jobByTreeItem_.Clear();
     jobIndexesDirty_ = false;
     servers_.clear();
     serverFolded_.clear();
@@ -430,6 +484,7 @@ void QueueModel::ClearQueue() {
     serverByFolded_.clear();
     serverRank_.clear();
     serverFirst_.clear();
+    serverByRank_.clear();
     ranksDirty_ = false;
 }
 
@@ -445,7 +500,7 @@ void QueueModel::RemoveJob(int index) {
 void QueueModel::RemoveAllJobs() {
     jobs_.clear();
     entryIndexes_.clear();
-    jobByName_.clear();
-    jobByTreeItem_.clear();
+    jobByName_.Clear();
+    jobByTreeItem_.Clear();
     jobIndexesDirty_ = false;
 }

@@ -60,6 +60,7 @@ class QueueModel {
     // --- changes ---
     void AppendServer(const ServerRecord& server);
     int AppendJob(const JobRecord& record); // index of the new job, with no entries
+    void ReserveJobs(size_t count);
     // Inserts before the first entry whose server (known to the server table) has a name
     // greater than the new entry's server; appends when there is none or when the new
     // entry's server is not in the table.
@@ -108,6 +109,7 @@ class QueueModel {
 
     bool ValidJob(int job) const { return job >= 0 && job < JobCount(); }
     void RebuildJobIndexes() const;
+    std::string_view JobName(int job) const;
     void InvalidateEntries(int job);
     void AppendMissingExcluded(int job);
     // Position of each server's folded name in sorted order (equal names share a rank), so
@@ -121,20 +123,27 @@ class QueueModel {
     std::unordered_map<std::string, int> serverByFolded_;
     mutable std::vector<int> serverRank_;  // parallel to servers_
     mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
+    // Server index of each rank, kept only while no two servers share an id or a folded name
+    mutable std::vector<int> serverByRank_;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;
     std::vector<int32_t> jobOrder_;
 
     mutable bool jobIndexesDirty_ = false;
-    mutable std::unordered_map<std::string, int> jobByName_;
-    mutable std::unordered_map<TreeItemHandle, int> jobByTreeItem_;
+    mutable NameIndex jobByName_;
+    mutable IdIndex jobByTreeItem_;
     mutable std::vector<EntryIndex> entryIndexes_; // parallel to jobs_
 
     // For a fresh job's received entries: where each of its entries comes from, in order (an
     // index into the received ones, or -1 - k for the excluded entry of server k). Kept with
     // the ids it was worked out for, while the server table stays as it was.
     void Arrange(std::span<const JobServerEntry> received);
+    // A fresh job's entries written in place when the table's ids and names are all
+    // distinct and the job lists each server at most once; false otherwise.
+    bool FillByRank(std::vector<JobServerEntry>& entries,
+                    std::span<const JobServerEntry> received) const;
+    mutable std::vector<int> scratchFilled_;
     // false, having arranged nothing, when an id is not in the server table
     bool ArrangeKnown(std::span<const JobServerEntry> received);
     void ArrangeWithUnknown(std::span<const JobServerEntry> received);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,25 +89,48 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
     std::mt19937 rng(42);
     const std::vector<std::string> pool = {"a",       "A",        "b",       "B", "_x", "Ax",
                                            "render1", "render10", "Render2", "z", "Z",  "m"};
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         QueueModel m;
         int servers = static_cast<int>(rng() % 10);
-        for (int s = 0; s < servers; ++s) {
-            // duplicate names and, now and then, duplicate ids
-            uint32_t id = (rng() % 8 == 0) ? 1u : static_cast<uint32_t>(s + 1);
-            m.AppendServer(MakeServer(pool[rng() % pool.size()], id));
-        }
-        // ids the table does not carry (beyond it, or left out by a duplicate id) anywhere
-        // among the entries: first, last, in runs, or all of them
-        const auto unknownShare = rng() % 4;
         std::vector<JobServerEntry> in;
-        int entries = static_cast<int>(rng() % 16);
-        for (int e = 0; e < entries; ++e) {
-            const bool unknown = rng() % 4 < unknownShare;
-            const uint32_t id =
-                unknown ? static_cast<uint32_t>(servers + 1) + static_cast<uint32_t>(rng() % 3)
-                        : 1 + static_cast<uint32_t>(rng() % (servers + 1));
-            in.push_back(Entry(id, kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+        if (round % 2 == 0) {
+            for (int s = 0; s < servers; ++s) {
+                // duplicate names and, now and then, duplicate ids
+                uint32_t id = (rng() % 8 == 0) ? 1u : static_cast<uint32_t>(s + 1);
+                m.AppendServer(MakeServer(pool[rng() % pool.size()], id));
+            }
+            // ids the table does not carry (beyond it, or left out by a duplicate id) anywhere
+            // among the entries: first, last, in runs, or all of them
+            const auto unknownShare = rng() % 4;
+            int entries = static_cast<int>(rng() % 16);
+            for (int e = 0; e < entries; ++e) {
+                const bool unknown = rng() % 4 < unknownShare;
+                const uint32_t id =
+                    unknown ? static_cast<uint32_t>(servers + 1) + static_cast<uint32_t>(rng() % 3)
+                            : 1 + static_cast<uint32_t>(rng() % (servers + 1));
+                in.push_back(Entry(id, kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+            }
+        } else {
+            // a farm of distinct ids and names, each listed at most once in any order, and now
+            // and then one unknown or repeated id late in the list
+            for (int s = 0; s < servers; ++s) {
+                m.AppendServer(
+                    MakeServer("s" + std::to_string(rng() % 1000) + "-" + std::to_string(s),
+                               static_cast<uint32_t>(s + 1)));
+            }
+            for (int s = 0; s < servers; ++s) {
+                if (rng() % 3 != 0) {
+                    in.push_back(Entry(static_cast<uint32_t>(s + 1),
+                                       kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                }
+            }
+            std::shuffle(in.begin(), in.end(), rng);
+            if (rng() % 4 == 0) {
+                const uint32_t odd = rng() % 2 == 0 || in.empty()
+                                         ? static_cast<uint32_t>(servers + 1)
+                                         : in.front().serverId;
+                in.push_back(Entry(odd, kAssignedActive));
+            }
         }
         int fast = m.AppendJob(MakeJob("fast", 0));
         int slow = m.AppendJob(MakeJob("slow", 0));
