@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleFactory>
 
 std::string ClockText(const std::tm& local, bool showTime) {
     char text[64];
@@ -53,6 +55,13 @@ void CClockStatusBar::Start(std::string_view text) {
         bar_ = new QProgressBar(message_);
         bar_->setObjectName(QString("progress%1").arg(ids::kProgressBar));
         bar_->setTextVisible(false);
+        // The default style draws the bar as stripes, line by line, spread over a thread pool:
+        // half a millisecond a step, taken from the load it reports on. The plain style fills
+        // a few rectangles.
+        if (QStyle* plain = QStyleFactory::create("Windows")) {
+            plain->setParent(bar_);
+            bar_->setStyle(plain);
+        }
     }
     loading_ = true;
     bar_->setRange(0, 100);
