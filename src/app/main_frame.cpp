@@ -468,7 +468,9 @@ void CMainFrame::OnToggleStatusBar() {
 }
 
 void CMainFrame::RebuildQueueTree() {
-    tree_->Rebuild(model_, [this] { return session_.LoadQueue(*statusBar_); });
+    tree_->Rebuild(model_, [this](const CServerTree::JobLoaded& jobLoaded) {
+        return session_.LoadQueue(*statusBar_, jobLoaded);
+    });
 }
 
 // --- enabling ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ class ManagerSession {
 
     // Fills the model from the manager (LIST, then LJOB). 1 = both lists arrived completely;
     // on 0 the model is empty.
-    int LoadQueue(LoadProgress& progress);
+    // `jobLoaded(j)` is told each job as soon as its entries are in place.
+    int LoadQueue(LoadProgress& progress, const std::function<void(int job)>& jobLoaded = {});
 
     // --- queries; none shows a message. Callers check SessionExists() afterwards. ---
     // 1, or 0 with `out` zeroed.

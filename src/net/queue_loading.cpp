@@ -21,7 +21,8 @@ const char* const kLoadingJobs = "Loading Jobs:";
 const char* const kReady = "Ready";
 } // namespace
 
-int ManagerSession::LoadQueue(LoadProgress& progress) {
+int ManagerSession::LoadQueue(LoadProgress& progress,
+                              const std::function<void(int job)>& jobLoaded) {
     model_.ClearQueue();
     progress.Start(kLoadingManager);
 
@@ -101,6 +102,9 @@ int ManagerSession::LoadQueue(LoadProgress& progress) {
             e += n;
         }
         model_.AddLoadedEntries(job, received);
+        if (jobLoaded) {
+            jobLoaded(job);
+        }
     }
     progress.SetPosition(count + 1);
     return finish(true);

@@ -89,26 +89,18 @@ void CServerTree::DeleteAllItems() {
     items_->Clear();
 }
 
-bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
+bool CServerTree::Rebuild(QueueModel& model, const std::function<int(const JobLoaded&)>& load) {
     DeleteAllItems();
     items_->InsertRoot("Render Queue", kRootImage);
-    if (load() == 0) {
-        return false;
-    }
 
-    std::vector<std::string> serverNames;
-    serverNames.reserve(static_cast<size_t>(model.ServerCount()));
-    for (const ServerRecord& s : model.Servers()) {
-        serverNames.emplace_back(FieldText(s.name));
-    }
-    std::vector<TreeJobItem> jobs(static_cast<size_t>(model.JobCount()));
+    std::vector<TreeJobItem> jobs;
     // Jobs list their servers in the same order, so the server found at a position in one job
     // is nearly always the one at that position in the next: look up only on a miss.
     std::vector<uint32_t> lastId;
     std::vector<int> lastServer;
-    for (int j = 0; j < model.JobCount(); ++j) {
+    auto build = [&](int j) {
         const JobEntry& entry = model.Job(j);
-        TreeJobItem& item = jobs[static_cast<size_t>(j)];
+        TreeJobItem& item = jobs.emplace_back();
         item.name = std::string(FieldText(entry.record.name));
         item.text = NameToDisplay(item.name);
         item.image = JobImage(model, j);
@@ -148,6 +140,22 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int()>& load) {
             });
         item.servers.resize(rows);
         items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
+    };
+    // jobs are built in model order, each once, whether the load reports it or not
+    auto buildUpTo = [&](int last) {
+        for (int j = static_cast<int>(jobs.size()); j <= last && j < model.JobCount(); ++j) {
+            build(j);
+        }
+    };
+    if (load(buildUpTo) == 0) {
+        return false;
+    }
+    buildUpTo(model.JobCount() - 1);
+
+    std::vector<std::string> serverNames;
+    serverNames.reserve(static_cast<size_t>(model.ServerCount()));
+    for (const ServerRecord& s : model.Servers()) {
+        serverNames.emplace_back(FieldText(s.name));
     }
     items_->AppendJobs(std::move(jobs), std::move(serverNames));
     expand(items_->RootIndex());

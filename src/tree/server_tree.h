@@ -73,7 +73,11 @@ class CServerTree : public QTreeView {
     // Empties the tree, inserts the root, runs `load` (which fills the model) and, when it
     // succeeds, inserts every job and its servers with their images and opens the root.
     // The model keeps each item's handle. false when the load failed: only the root is left.
-    bool Rebuild(QueueModel& model, const std::function<int()>& load);
+    // `load` may call the function it is given with each job's index as soon as the job's
+    // entries are in place: its rows are then worked out while those entries are still in
+    // cache. Jobs it does not report are worked out after it returns.
+    using JobLoaded = std::function<void(int job)>;
+    bool Rebuild(QueueModel& model, const std::function<int(const JobLoaded&)>& load);
 
     // What an item stands for in the model.
     QueueSelection SelectionOf(const QModelIndex& index, const QueueModel& model) const;

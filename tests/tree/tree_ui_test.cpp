@@ -19,6 +19,8 @@
 
 #include <map>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace {
 
@@ -113,7 +115,7 @@ class TreeUi : public ::testing::Test {
         host.tree = tree;
         host.model = model.get();
         tree->Attach(*model, host);
-        tree->Rebuild(*model, [] { return 1; });
+        tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
         tree->SetMenuRunner([this](QMenu& menu, const QPoint& at) { return RunMenu(menu, at); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -681,3 +683,57 @@ TEST_F(TreeUi, ADoubleClickOpensAServersPropertiesAndOnlyTurnsAJob) {
 }
 
 } // namespace
+
+// Jobs whose rows are worked out as the load reports them get the rows, images and handles a
+// load that reports nothing gets; a failed load leaves the root alone however far it came.
+TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
+    struct Row {
+        std::string name;
+        TreeItemHandle handle, firstServer;
+        std::vector<std::pair<uint32_t, int>> servers;
+        std::vector<TreeItemHandle> entryHandles;
+        bool operator==(const Row&) const = default;
+    };
+    const std::vector<std::vector<int>> reports = {{}, {0, 1, 2}, {1}, {2, 2}, {0, 0, 1}};
+    auto rebuild = [](const std::vector<int>& report, bool fail, std::vector<Row>& rows) {
+        QueueModel model;
+        CServerTree tree;
+        const bool ok = tree.Rebuild(model, [&](const CServerTree::JobLoaded& jobLoaded) {
+            model.AppendServer(MakeServer("beta", 2));
+            model.AppendServer(MakeServer("alpha", 1));
+            const JobServerEntry listed[] = {{1, kAssignedActive, 0, 0}, {9, kAssignedIdle, 0, 0}};
+            for (int j = 0; j < 3; ++j) {
+                const int job = model.AppendJob(MakeJob("job" + std::to_string(j), 2, 101 + j));
+                model.AddLoadedEntries(job, std::span(listed).first(j == 1 ? 1 : 2));
+                for (size_t r = 0; r < report.size(); ++r) {
+                    if (report[r] == job) {
+                        jobLoaded(job);
+                    }
+                }
+            }
+            return fail ? 0 : 1;
+        });
+        for (int j = 0; j < tree.Items()->JobCount(); ++j) {
+            const TreeJobItem& item = tree.Items()->JobItem(j);
+            Row row{item.name, item.handle, item.firstServerHandle, {}, {}};
+            for (const TreeServerItem& s : item.servers) {
+                row.servers.emplace_back(s.name, s.image);
+            }
+            for (const JobServerEntry& e : model.Job(j).entries) {
+                row.entryHandles.push_back(e.treeItem);
+            }
+            rows.push_back(row);
+        }
+        return ok ? tree.Items()->ItemCount() : -tree.Items()->ItemCount();
+    };
+    std::vector<Row> late;
+    ASSERT_EQ(rebuild({}, false, late), 1 + 3 + 2 + 2 + 2);
+    for (const auto& report : reports) {
+        std::vector<Row> rows;
+        EXPECT_EQ(rebuild(report, false, rows), 1 + 3 + 2 + 2 + 2);
+        EXPECT_EQ(rows, late);
+        rows.clear();
+        EXPECT_EQ(rebuild(report, true, rows), -1) << "only the root after a failed load";
+        EXPECT_TRUE(rows.empty());
+    }
+}
