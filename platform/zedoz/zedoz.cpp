@@ -18,7 +18,9 @@
 namespace {
 
 constexpr float kConnectTimeout = 5.0f;
-constexpr size_t kBufferSize = 64 * 1024;
+// A big queue's reply (tens of megabytes) is read in a few hundred system calls, and the
+// kernel acknowledges in as few rounds.
+constexpr size_t kBufferSize = 256 * 1024;
 
 double g_timeoutScale = 1.0;
 

@@ -94,17 +94,21 @@ JobServerSummary QueueModel::GetJobServerSummary(int job) const {
     if (!ValidJob(job)) {
         return summary;
     }
+    // Only an entry that would tell something new is looked up: the tree asks this for every
+    // job of a big farm, and most entries say what the first working one already said.
     for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+        const bool failed = IsFailedState(e.state);
+        if (!failed && (summary.working || !IsWorkingState(e.state))) {
+            continue;
+        }
         if (FindServerById(e.serverId) < 0) {
             continue;
         }
-        if (IsFailedState(e.state)) {
+        if (failed) {
             summary.failed = true;
             break;
         }
-        if (IsWorkingState(e.state)) {
-            summary.working = true;
-        }
+        summary.working = true;
     }
     return summary;
 }
@@ -160,9 +164,11 @@ void QueueModel::EnsureRanks() const {
         distinct = distinct && rank == static_cast<int>(i) &&
                    serverFirst_[static_cast<size_t>(order[i])] == order[i];
     }
-    serverByRank_.clear();
+    serverIdByRank_.clear();
     if (distinct) {
-        serverByRank_ = std::move(order);
+        for (const int k : order) {
+            serverIdByRank_.push_back(servers_[static_cast<size_t>(k)].id);
+        }
     }
     ranksDirty_ = false;
 }
@@ -251,38 +257,37 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
 bool QueueModel::FillByRank(std::vector<JobServerEntry>& entries,
                             std::span<const JobServerEntry> received) const {
     // With every id and every folded name in the table its own, a fresh job holds exactly one
-    // entry per server, in rank order: each received entry goes straight to its rank's place
-    // and the places left over are the excluded servers. Two passes, no sort.
-    const size_t n = serverByRank_.size();
+    // entry per server, in rank order: each received entry has its rank's place and the places
+    // left over are the excluded servers. One pass notes where each place's entry comes from,
+    // one writes the entries in order.
+    const size_t n = serverIdByRank_.size();
     if (n == 0 || n != servers_.size() || received.size() > n) {
         return false;
     }
-    entries.resize(n);
-    scratchFilled_.assign(n, 0);
-    JobServerEntry* out = entries.data();
-    int* filled = scratchFilled_.data();
+    scratchFrom_.assign(n, -1);
+    int* from = scratchFrom_.data();
     const ServerRecord* servers = servers_.data();
     const int* rankOfServer = serverRank_.data();
     size_t next = 0; // managers list a job's servers in table order: try the next one first
-    for (const JobServerEntry& e : received) {
-        const int server = next < n && servers[next].id == e.serverId ? static_cast<int>(next)
-                                                                      : FindServerById(e.serverId);
+    for (size_t i = 0; i < received.size(); ++i) {
+        const uint32_t id = received[i].serverId;
+        const int server =
+            next < n && servers[next].id == id ? static_cast<int>(next) : FindServerById(id);
         if (server < 0) {
             return false; // an unknown id has its own rule
         }
         const auto rank = static_cast<size_t>(rankOfServer[server]);
-        if (filled[rank] != 0) {
+        if (from[rank] >= 0) {
             return false; // the same server listed twice
         }
-        filled[rank] = 1;
-        out[rank] = e;
+        from[rank] = static_cast<int>(i);
         next = static_cast<size_t>(server) + 1;
     }
-    const int* byRank = serverByRank_.data();
+    entries.reserve(n);
+    const uint32_t* idOfRank = serverIdByRank_.data();
     for (size_t r = 0; r < n; ++r) {
-        if (filled[r] == 0) {
-            out[r] = JobServerEntry{servers[byRank[r]].id, kExcludedFromJob, 0, 0};
-        }
+        entries.push_back(from[r] >= 0 ? received[static_cast<size_t>(from[r])]
+                                       : JobServerEntry{idOfRank[r], kExcludedFromJob, 0, 0});
     }
     return true;
 }
@@ -484,7 +489,7 @@ void QueueModel::ClearQueue() {
     serverByFolded_.clear();
     serverRank_.clear();
     serverFirst_.clear();
-    serverByRank_.clear();
+    serverIdByRank_.clear();
     ranksDirty_ = false;
 }
 

@@ -123,8 +123,8 @@ class QueueModel {
     std::unordered_map<std::string, int> serverByFolded_;
     mutable std::vector<int> serverRank_;  // parallel to servers_
     mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
-    // Server index of each rank, kept only while no two servers share an id or a folded name
-    mutable std::vector<int> serverByRank_;
+    // Server id of each rank, kept only while no two servers share an id or a folded name
+    mutable std::vector<uint32_t> serverIdByRank_;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;
@@ -143,7 +143,7 @@ class QueueModel {
     // distinct and the job lists each server at most once; false otherwise.
     bool FillByRank(std::vector<JobServerEntry>& entries,
                     std::span<const JobServerEntry> received) const;
-    mutable std::vector<int> scratchFilled_;
+    mutable std::vector<int> scratchFrom_;
     // false, having arranged nothing, when an id is not in the server table
     bool ArrangeKnown(std::span<const JobServerEntry> received);
     void ArrangeWithUnknown(std::span<const JobServerEntry> received);

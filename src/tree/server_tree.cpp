@@ -117,28 +117,33 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int(const JobLo
             lastServer.resize(count, -1);
         }
         // a job's server handles are given out in a row, one per server the table knows
-        item.servers.resize(count);
+        item.servers.reserve(count);
         item.firstServerHandle = items_->NewHandle();
-        size_t rows = 0;
+        // locals rather than members in the loop: it runs for every server row of the farm
+        std::vector<TreeServerItem>& rowsOut = item.servers;
+        uint32_t* idAt = lastId.data();
+        int* serverAt = lastServer.data();
+        const TreeItemHandle first = item.firstServerHandle;
+        const uint16_t jobState = entry.record.state;
         model.VisitEntryTreeItems(
             j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
-                int server = lastServer[e];
-                if (server < 0 || lastId[e] != listed.serverId) {
+                int server = serverAt[e];
+                if (server < 0 || idAt[e] != listed.serverId) {
                     server = model.FindServerById(listed.serverId);
-                    lastId[e] = listed.serverId;
-                    lastServer[e] = server;
+                    idAt[e] = listed.serverId;
+                    serverAt[e] = server;
                 }
                 if (server < 0) {
                     return; // a server the table does not know gets no item, its handle stays
                 }
-                handle = item.firstServerHandle + static_cast<TreeItemHandle>(rows);
-                const int32_t state = listed.state;
-                const uint8_t image = state >= kAssignedIdle && state <= kFailedConnection
-                                          ? images[static_cast<size_t>(state - kAssignedIdle)]
-                                          : ServerImage(entry.record.state, state);
-                item.servers[rows++] = {static_cast<uint32_t>(server) & 0xFFFFFFu, image};
+                handle = first + static_cast<TreeItemHandle>(rowsOut.size());
+                const uint32_t slot =
+                    static_cast<uint32_t>(listed.state) - static_cast<uint32_t>(kAssignedIdle);
+                const uint8_t image =
+                    slot < images.size() ? images[slot] : ServerImage(jobState, listed.state);
+                rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
             });
-        item.servers.resize(rows);
+        const size_t rows = rowsOut.size();
         items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
     };
     // jobs are built in model order, each once, whether the load reports it or not
