@@ -87,14 +87,25 @@ void CClockStatusBar::SetRange(uint16_t upper) {
 
 void CClockStatusBar::SetPosition(int position) {
     if (!loading_ || position == bar_->value()) {
+        heldPosition_ = -1;
         return;
     }
     if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs &&
         position < bar_->maximum()) {
+        heldPosition_ = position;
         return;
     }
+    heldPosition_ = -1;
     bar_->setValue(position); // QProgressBar repaints at once when the bar moves
     sinceRepaint_.restart();
+}
+
+void CClockStatusBar::ShowHeldPosition() {
+    if (loading_ && heldPosition_ >= 0) {
+        bar_->setValue(heldPosition_);
+        heldPosition_ = -1;
+        sinceRepaint_.restart();
+    }
 }
 
 void CClockStatusBar::Done(std::string_view idleText) {
@@ -102,5 +113,6 @@ void CClockStatusBar::Done(std::string_view idleText) {
         bar_->hide();
     }
     loading_ = false;
+    heldPosition_ = -1;
     SetText(idleText);
 }

@@ -35,6 +35,10 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     void SetPosition(int position) override;
     void Done(std::string_view idleText) override;
 
+    // Moves the bar to a position held back by the repaint limit, so that a window repainted
+    // while the load waits on the manager shows how far it came.
+    void ShowHeldPosition();
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -47,6 +51,7 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     // a frame, and a thousand synchronous repaints would cost more than the load itself.
     static constexpr int kRepaintMs = 40;
     QElapsedTimer sinceRepaint_;
-    int clockMode_ = 1; // starts with the time, which the pane is sized for
+    int heldPosition_ = -1; // a position not shown yet because of the limit, or -1
+    int clockMode_ = 1;     // starts with the time, which the pane is sized for
     WindowTimers timers_;
 };

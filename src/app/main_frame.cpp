@@ -90,6 +90,11 @@ bool CMainFrame::Create() {
     });
     qApp->installEventFilter(this);
     waitTurn_ = new WaitTurn(this);
+    waitTurn_->SetBeforeTurn([this] {
+        if (statusBar_ != nullptr) {
+            statusBar_->ShowHeldPosition();
+        }
+    });
     waitTurn_->Install();
     UpdateCommandUI();
     return true;

@@ -25,6 +25,9 @@ bool WaitTurn::Take() {
         return !closeRequested_;
     }
     inTurn_ = true;
+    if (beforeTurn_) {
+        beforeTurn_();
+    }
     QCoreApplication::instance()->installEventFilter(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QCoreApplication::instance()->removeEventFilter(this);

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 class WaitTurn : public QObject {
@@ -18,6 +20,9 @@ class WaitTurn : public QObject {
 
     // Installs itself as the transport's wait hook for as long as it lives.
     void Install();
+    // Run at the start of each turn: what was held back for speed is brought up to date
+    // before the window paints.
+    void SetBeforeTurn(std::function<void()> beforeTurn) { beforeTurn_ = std::move(beforeTurn); }
     // One turn; false once the window has been asked to close (the wait is given up).
     bool Take();
     bool CloseRequested() const { return closeRequested_; }
@@ -30,4 +35,5 @@ class WaitTurn : public QObject {
     bool installed_ = false;
     bool inTurn_ = false;
     bool closeRequested_ = false;
+    std::function<void()> beforeTurn_;
 };

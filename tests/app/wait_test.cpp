@@ -9,11 +9,13 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -73,6 +75,45 @@ TEST_F(FrameFixture, ClosingTheWindowEndsAStalledLoad) {
     EXPECT_NE(ReadIni().find("[Vantar]"), std::string::npos); // shut down as usual
     frame.reset();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// The bar's repaints are limited while records pour in; when the load then waits, the window's
+// turn shows the position the load has reached, not the last one painted.
+TEST_F(FrameFixture, AStalledLoadShowsHowFarItCame) {
+    constexpr int kJobs = 300;
+    ScriptPeer peer;
+    ScriptHandshake(peer);
+    peer.Expect("LIST").Reply(ByteWriter().Int32(1).Raw(MakeServer("r1", 1)).Take());
+    ByteWriter jobs;
+    jobs.Int32(kJobs + 1); // one more than follow: the load waits for it
+    for (int j = 0; j < kJobs; ++j) {
+        jobs.Raw(MakeJob("job" + std::to_string(j), 0, j + 1));
+    }
+    peer.Expect("LJOB").Reply(jobs.Take()).Stall();
+    peer.Start();
+    WriteIniFor(peer.Port());
+
+    frame = std::make_unique<CMainFrame>(&prompter);
+    ASSERT_TRUE(frame->Create());
+    frame->ActivateFrame();
+    CMainFrame* window = frame.get();
+    std::atomic<int> shown{-1};
+    std::thread desktop([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        QMetaObject::invokeMethod(window->StatusBar(), [window, &shown] {
+            auto* bar = window->StatusBar()->findChild<QProgressBar*>();
+            shown = bar != nullptr && bar->isVisible() ? bar->value() : -2;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QCoreApplication::postEvent(window, new QCloseEvent);
+    });
+    for (int i = 0; i < 20 && window->isVisible(); ++i) {
+        Pump();
+    }
+    desktop.join();
+    EXPECT_EQ(shown.load(), kJobs + 1); // waiting for the record after the last one
+    frame.reset();
+    peer.Finish();
 }
 
 } // namespace
