@@ -230,11 +230,10 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         return;
     }
 
-    if (FillByRank(entries, received)) {
+    if (PlaceByRank(entries, received)) {
         InvalidateEntries(job);
         return;
     }
-    entries.clear();
 
     // Jobs of one farm mostly list the same servers in the same order; then their entries
     // stand in the same arrangement, worked out once.
@@ -254,40 +253,66 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     InvalidateEntries(job);
 }
 
-bool QueueModel::FillByRank(std::vector<JobServerEntry>& entries,
-                            std::span<const JobServerEntry> received) const {
-    // With every id and every folded name in the table its own, a fresh job holds exactly one
-    // entry per server, in rank order: each received entry has its rank's place and the places
-    // left over are the excluded servers. One pass notes where each place's entry comes from,
-    // one writes the entries in order.
+bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
+                             std::span<const JobServerEntry> received) {
+    // With every id and every folded name in the table its own, a fresh job holds one entry
+    // per server in rank order: each received entry has its rank's place and the places left
+    // over are the excluded servers. An id the table does not carry stands behind the known
+    // entry that was last when it came (the greatest rank so far), or at the head before any;
+    // that rank only grows, so those entries come grouped and in order already. One pass finds
+    // each entry's rank, one notes where each place's entry comes from, one writes them.
     const size_t n = serverIdByRank_.size();
-    if (n == 0 || n != servers_.size() || received.size() > n) {
+    if (n == 0 || n != servers_.size()) {
         return false;
     }
-    scratchFrom_.assign(n, -1);
-    int* from = scratchFrom_.data();
+    scratchRanks_.resize(received.size());
+    int* rankOf = scratchRanks_.data();
+    scratchUnknown_.clear();
     const ServerRecord* servers = servers_.data();
     const int* rankOfServer = serverRank_.data();
     size_t next = 0; // managers list a job's servers in table order: try the next one first
+    int greatest = -1;
     for (size_t i = 0; i < received.size(); ++i) {
         const uint32_t id = received[i].serverId;
         const int server =
             next < n && servers[next].id == id ? static_cast<int>(next) : FindServerById(id);
         if (server < 0) {
-            return false; // an unknown id has its own rule
+            rankOf[i] = greatest; // the rank it stands behind, -1 for the head
+            scratchUnknown_.push_back(static_cast<int>(i));
+            continue;
         }
-        const auto rank = static_cast<size_t>(rankOfServer[server]);
-        if (from[rank] >= 0) {
-            return false; // the same server listed twice
-        }
-        from[rank] = static_cast<int>(i);
+        rankOf[i] = rankOfServer[server];
+        greatest = std::max(greatest, rankOf[i]);
         next = static_cast<size_t>(server) + 1;
     }
-    entries.reserve(n);
+    scratchFrom_.assign(n, -1);
+    int* from = scratchFrom_.data();
+    size_t u = 0; // unknown entries are skipped in this pass
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (u < scratchUnknown_.size() && scratchUnknown_[u] == static_cast<int>(i)) {
+            ++u;
+            continue;
+        }
+        if (from[rankOf[i]] >= 0) {
+            return false; // the same server listed twice
+        }
+        from[rankOf[i]] = static_cast<int>(i);
+    }
+    entries.reserve(n + scratchUnknown_.size());
     const uint32_t* idOfRank = serverIdByRank_.data();
+    const int* unknown = scratchUnknown_.data();
+    const size_t unknowns = scratchUnknown_.size();
+    u = 0;
+    auto unknownsBehind = [&](int rank) {
+        for (; u < unknowns && rankOf[unknown[u]] == rank; ++u) {
+            entries.push_back(received[static_cast<size_t>(unknown[u])]);
+        }
+    };
+    unknownsBehind(-1);
     for (size_t r = 0; r < n; ++r) {
         entries.push_back(from[r] >= 0 ? received[static_cast<size_t>(from[r])]
                                        : JobServerEntry{idOfRank[r], kExcludedFromJob, 0, 0});
+        unknownsBehind(static_cast<int>(r));
     }
     return true;
 }

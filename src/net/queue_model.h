@@ -140,10 +140,11 @@ class QueueModel {
     // the ids it was worked out for, while the server table stays as it was.
     void Arrange(std::span<const JobServerEntry> received);
     // A fresh job's entries written in place when the table's ids and names are all
-    // distinct and the job lists each server at most once; false otherwise.
-    bool FillByRank(std::vector<JobServerEntry>& entries,
-                    std::span<const JobServerEntry> received) const;
-    mutable std::vector<int> scratchFrom_;
+    // distinct and the job lists each known server at most once; false, having written
+    // nothing, otherwise.
+    bool PlaceByRank(std::vector<JobServerEntry>& entries,
+                     std::span<const JobServerEntry> received);
+    std::vector<int> scratchFrom_;
     // false, having arranged nothing, when an id is not in the server table
     bool ArrangeKnown(std::span<const JobServerEntry> received);
     void ArrangeWithUnknown(std::span<const JobServerEntry> received);

@@ -111,8 +111,8 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
                 in.push_back(Entry(id, kAssignedIdle + static_cast<int32_t>(rng() % 8)));
             }
         } else {
-            // a farm of distinct ids and names, each listed at most once in any order, and now
-            // and then one unknown or repeated id late in the list
+            // a farm of distinct ids and names, each listed at most once in any order, with
+            // ids the table does not carry anywhere among them and now and then a repeated one
             for (int s = 0; s < servers; ++s) {
                 m.AppendServer(
                     MakeServer("s" + std::to_string(rng() % 1000) + "-" + std::to_string(s),
@@ -125,11 +125,14 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
                 }
             }
             std::shuffle(in.begin(), in.end(), rng);
-            if (rng() % 4 == 0) {
-                const uint32_t odd = rng() % 2 == 0 || in.empty()
-                                         ? static_cast<uint32_t>(servers + 1)
-                                         : in.front().serverId;
-                in.push_back(Entry(odd, kAssignedActive));
+            for (auto unknowns = rng() % 4; unknowns > 0; --unknowns) {
+                const auto at = static_cast<std::ptrdiff_t>(rng() % (in.size() + 1));
+                in.insert(in.begin() + at, Entry(static_cast<uint32_t>(servers + 1) +
+                                                     static_cast<uint32_t>(rng() % 3),
+                                                 kAssignedActive));
+            }
+            if (rng() % 6 == 0 && !in.empty()) {
+                in.push_back(in[rng() % in.size()]);
             }
         }
         int fast = m.AppendJob(MakeJob("fast", 0));
