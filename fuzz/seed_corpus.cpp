@@ -39,14 +39,6 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n) {
     return bytes;
 }
 
-ServerRecord Server(const char* name, uint32_t id) {
-    ServerRecord r{};
-    r.tag = kProtocolVersion;
-    SetFieldText(r.name, name);
-    r.id = id;
-    return r;
-}
-
 SYSTEMTIME At(uint16_t year, uint16_t month, uint16_t day, uint16_t hour) {
     return SYSTEMTIME{year, month, 0, day, hour, 0, 0, 0};
 }

@@ -3,8 +3,6 @@
 #include "platform/zedoz/zedoz.h"
 #include "proto/records.h"
 
-namespace {
-
 ServerRecord Server(const char* name, uint32_t id) {
     ServerRecord r{};
     r.tag = kProtocolVersion;
@@ -12,8 +10,6 @@ ServerRecord Server(const char* name, uint32_t id) {
     r.id = id;
     return r;
 }
-
-} // namespace
 
 ManagerStream& ManagerStream::UpToTheJobs() {
     return Int32(1)

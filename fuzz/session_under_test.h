@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// A server record as a manager sends it in LIST.
+ServerRecord Server(const char* name, uint32_t id);
+
 // What a manager sends, put together.
 class ManagerStream {
   public:

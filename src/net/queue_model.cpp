@@ -122,7 +122,6 @@ void QueueModel::AppendServer(const ServerRecord& server) {
     serverById_.Insert(server.id, index);
     serverByFolded_.try_emplace(serverFolded_.back(), index);
     ranksDirty_ = true;
-    arrangedServers_ = SIZE_MAX; // a new server changes where entries go
 }
 
 void QueueModel::ReserveJobs(size_t count) {
@@ -235,15 +234,8 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
         return;
     }
 
-    // Jobs of one farm mostly list the same servers in the same order; then their entries
-    // stand in the same arrangement, worked out once.
-    const bool sameIds =
-        arrangedServers_ == servers_.size() && arrangedIds_.size() == received.size() &&
-        std::equal(received.begin(), received.end(), arrangedIds_.begin(),
-                   [](const JobServerEntry& e, uint32_t id) { return e.serverId == id; });
-    if (!sameIds) {
-        Arrange(received);
-    }
+    // a table with shared ids or names, or a job that lists a server twice
+    Arrange(received);
     entries.reserve(arrangement_.size()); // filled in place: no zeroing pass first
     for (const int from : arrangement_) {
         entries.push_back(from >= 0 ? received[static_cast<size_t>(from)]
@@ -259,15 +251,16 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
     // per server in rank order: each received entry has its rank's place and the places left
     // over are the excluded servers. An id the table does not carry stands behind the known
     // entry that was last when it came (the greatest rank so far), or at the head before any;
-    // that rank only grows, so those entries come grouped and in order already. One pass finds
-    // each entry's rank, one notes where each place's entry comes from, one writes them.
+    // that rank only grows, so those entries come grouped and in order already. One pass notes
+    // where each place's entry comes from, one writes the entries in order.
     const size_t n = serverIdByRank_.size();
     if (n == 0 || n != servers_.size()) {
         return false;
     }
-    scratchRanks_.resize(received.size());
-    int* rankOf = scratchRanks_.data();
+    scratchFrom_.assign(n, -1);
+    int* from = scratchFrom_.data();
     scratchUnknown_.clear();
+    scratchBehind_.clear();
     const ServerRecord* servers = servers_.data();
     const int* rankOfServer = serverRank_.data();
     size_t next = 0; // managers list a job's servers in table order: try the next one first
@@ -277,34 +270,26 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
         const int server =
             next < n && servers[next].id == id ? static_cast<int>(next) : FindServerById(id);
         if (server < 0) {
-            rankOf[i] = greatest; // the rank it stands behind, -1 for the head
             scratchUnknown_.push_back(static_cast<int>(i));
+            scratchBehind_.push_back(greatest); // -1 for the head
             continue;
         }
-        rankOf[i] = rankOfServer[server];
-        greatest = std::max(greatest, rankOf[i]);
-        next = static_cast<size_t>(server) + 1;
-    }
-    scratchFrom_.assign(n, -1);
-    int* from = scratchFrom_.data();
-    size_t u = 0; // unknown entries are skipped in this pass
-    for (size_t i = 0; i < received.size(); ++i) {
-        if (u < scratchUnknown_.size() && scratchUnknown_[u] == static_cast<int>(i)) {
-            ++u;
-            continue;
-        }
-        if (from[rankOf[i]] >= 0) {
+        const int rank = rankOfServer[server];
+        if (from[rank] >= 0) {
             return false; // the same server listed twice
         }
-        from[rankOf[i]] = static_cast<int>(i);
+        from[rank] = static_cast<int>(i);
+        greatest = std::max(greatest, rank);
+        next = static_cast<size_t>(server) + 1;
     }
     entries.reserve(n + scratchUnknown_.size());
     const uint32_t* idOfRank = serverIdByRank_.data();
     const int* unknown = scratchUnknown_.data();
+    const int* behind = scratchBehind_.data();
     const size_t unknowns = scratchUnknown_.size();
-    u = 0;
+    size_t u = 0;
     auto unknownsBehind = [&](int rank) {
-        for (; u < unknowns && rankOf[unknown[u]] == rank; ++u) {
+        for (; u < unknowns && behind[u] == rank; ++u) {
             entries.push_back(received[static_cast<size_t>(unknown[u])]);
         }
     };
@@ -317,75 +302,7 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
     return true;
 }
 
-bool QueueModel::ArrangeKnown(std::span<const JobServerEntry> received) {
-    // The usual case, every id known: the stable sort by name of the received entries, then
-    // of the excluded ones, is one counting sort by rank straight into place. Plain pointers
-    // and an int flag table (a char one would alias every other array) keep the loops tight:
-    // they run once per entry of every job.
-    const size_t n = servers_.size();
-    scratchRanks_.resize(received.size());
-    scratchFlags_.assign(n, 0);
-    scratchStarts_.assign(n + 1, 0);
-    int* rankOf = scratchRanks_.data();
-    int* listed = scratchFlags_.data();
-    int* start = scratchStarts_.data();
-    const ServerRecord* servers = servers_.data();
-    const int* firstOf = serverFirst_.data();
-    const int* rankOfServer = serverRank_.data();
-    int previous = -1;
-    for (size_t i = 0; i < received.size(); ++i) {
-        const uint32_t id = received[i].serverId;
-        // Managers list a job's servers in table order, so the next entry's server is nearly
-        // always the one after the last: checked before the index is asked.
-        const auto guess = static_cast<size_t>(previous + 1);
-        const int server =
-            guess < n && servers[guess].id == id && firstOf[guess] == static_cast<int>(guess)
-                ? static_cast<int>(guess)
-                : FindServerById(id);
-        if (server < 0) {
-            return false;
-        }
-        previous = server;
-        listed[server] = 1;
-        rankOf[i] = rankOfServer[server];
-        ++start[rankOf[i] + 1];
-    }
-    std::vector<int>& excluded = scratchKnown_;
-    excluded.clear();
-    for (size_t k = 0; k < n; ++k) {
-        const int first = firstOf[k];
-        if (listed[first] == 0) {
-            listed[first] = 1;
-            excluded.push_back(static_cast<int>(k));
-            ++start[rankOfServer[first] + 1];
-        }
-    }
-    for (size_t r = 1; r <= n; ++r) {
-        start[r] += start[r - 1];
-    }
-    arrangement_.resize(received.size() + excluded.size());
-    int* out = arrangement_.data();
-    for (size_t i = 0; i < received.size(); ++i) {
-        out[start[rankOf[i]]++] = static_cast<int>(i);
-    }
-    for (int k : excluded) {
-        out[start[rankOfServer[firstOf[k]]]++] = -k - 1;
-    }
-    return true;
-}
-
 void QueueModel::Arrange(std::span<const JobServerEntry> received) {
-    if (!ArrangeKnown(received)) {
-        ArrangeWithUnknown(received);
-    }
-    arrangedIds_.resize(received.size());
-    for (size_t i = 0; i < received.size(); ++i) {
-        arrangedIds_[i] = received[i].serverId;
-    }
-    arrangedServers_ = servers_.size();
-}
-
-void QueueModel::ArrangeWithUnknown(std::span<const JobServerEntry> received) {
     // Inserting one at a time before the first greater name, passing over entries the table
     // does not know, is a stable sort of the known entries by name; the excluded entries
     // follow the received ones in table order. An unknown entry is appended when it comes,
@@ -502,7 +419,6 @@ void QueueModel::SetEntryState(int job, int entry, int32_t state) {
 }
 
 void QueueModel::ClearQueue() {
-    arrangedServers_ = SIZE_MAX;
     jobs_.clear();
     entryIndexes_.clear();
     jobByName_.Clear();

@@ -135,22 +135,16 @@ class QueueModel {
     mutable IdIndex jobByTreeItem_;
     mutable std::vector<EntryIndex> entryIndexes_; // parallel to jobs_
 
-    // For a fresh job's received entries: where each of its entries comes from, in order (an
-    // index into the received ones, or -1 - k for the excluded entry of server k). Kept with
-    // the ids it was worked out for, while the server table stays as it was.
-    void Arrange(std::span<const JobServerEntry> received);
     // A fresh job's entries written in place when the table's ids and names are all
     // distinct and the job lists each known server at most once; false, having written
     // nothing, otherwise.
     bool PlaceByRank(std::vector<JobServerEntry>& entries,
                      std::span<const JobServerEntry> received);
     std::vector<int> scratchFrom_;
-    // false, having arranged nothing, when an id is not in the server table
-    bool ArrangeKnown(std::span<const JobServerEntry> received);
-    void ArrangeWithUnknown(std::span<const JobServerEntry> received);
+    // Any other fresh job: where each of its entries comes from, in order (an index into the
+    // received ones, or -1 - k for the excluded entry of server k).
+    void Arrange(std::span<const JobServerEntry> received);
     std::vector<int> arrangement_;
-    std::vector<uint32_t> arrangedIds_;
-    size_t arrangedServers_ = SIZE_MAX;
 
     std::vector<int> scratchRanks_;
     std::vector<int> scratchKnown_;
