@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kServers = 200;
 constexpr int kJobs = 5000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 // A /proc/self/status field in kB.
 long StatusKb(const char* field) {
