@@ -7,6 +7,9 @@ void WindowTimers::SetTimer(int id, int milliseconds) {
     QTimer*& timer = timers_[id];
     if (timer == nullptr) {
         timer = new QTimer(owner_);
+        // A coarse timer may fire up to 5 % early; these periods are promises (a refresh five
+        // seconds after a deletion, not four and three quarters).
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, owner_, [this, id] { onTimer_(id); });
     }
     timer->start(milliseconds);

@@ -31,11 +31,16 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const char* const kTitle = "Ovra Queue Manager";
 // The smallest window a restored placement gets: the bars and both panes still usable.
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
+// The first window's size, before the settings file has a placement.
+constexpr int kFirstWidth = 960;
+constexpr int kFirstHeight = 640;
 } // namespace
 
 CMainFrame::CMainFrame(Prompter* prompter)
@@ -269,15 +274,20 @@ void CMainFrame::OnCreate() {
 void CMainFrame::ActivateFrame() {
     ReadSettings(settingsPath_, SettingsPhase::Placement, settings_);
     const WindowPlacement& p = settings_.placement;
+    const QRect free = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     if (!p.present) {
-        // the system's default placement: a window of a useful size where the desktop puts it
-        resize(960, 640);
+        // The system's default placement: a window of a useful size in the middle of the free
+        // area, never larger than it (a scaled desktop may have fewer pixels than the size
+        // asked for). The tenth kept back leaves room for the window manager's frame.
+        const int w = std::min(kFirstWidth, free.width() * 9 / 10);
+        const int h = std::min(kFirstHeight, free.height() * 9 / 10);
+        setGeometry(free.left() + (free.width() - w) / 2, free.top() + (free.height() - h) / 2, w,
+                    h);
         show();
         return;
     }
     // The file's rectangle may come from another desktop, or be damaged: the window goes
     // where a window manager would put it on this one.
-    const QRect free = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const WindowRect r = FitOnDesktop(
         p.rect,
         WindowRect{free.left(), free.top(), free.left() + free.width(), free.top() + free.height()},
@@ -317,7 +327,10 @@ void CMainFrame::Dispatch(int id) {
         OnToggleStatusBar();
         break;
     case ids::kRefresh:
-        OnRefresh();
+        // a rebuild under a drag would leave its release nothing to drop
+        if (!tree_->Dragging()) {
+            OnRefresh();
+        }
         break;
     case ids::kExpandAll:
         OnExpandAll();
@@ -707,6 +720,13 @@ void CMainFrame::ReturnFocusToTree() {
 
 QueueSelection CMainFrame::CurrentSelection() {
     return tree_->SelectionOf(tree_->SelectedItem(), model_);
+}
+
+int CMainFrame::SendJobOrder() {
+    SetWaitCursor(true);
+    const int sent = session_.SendJobOrder();
+    SetWaitCursor(false);
+    return sent;
 }
 
 void CMainFrame::ArmPostDeletionRefresh() {

@@ -127,7 +127,7 @@ class CMainFrame : public QMainWindow,
     bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }
     bool SessionExists() override { return session_.SessionExists(); }
     void TreeSelectionChanged(const QModelIndex& item) override { OnTreeSelectionChanged(item); }
-    int SendJobOrder() override { return session_.SendJobOrder(); }
+    int SendJobOrder() override;
     bool CommandEnabled(int commandId) override;
     void RunCommand(int commandId) override { Dispatch(commandId); }
 

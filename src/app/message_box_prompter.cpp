@@ -1,5 +1,7 @@
 #include "message_box_prompter.h"
 
+#include "platform/display_text.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -39,8 +41,11 @@ PromptAnswer MessageBoxPrompter::Message(std::string_view text, std::string_view
         break;
     }
     const bool yesNo = buttons == PromptButtons::YesNo;
-    QMessageBox box(qicon, Text(caption), Text(text),
+    // Texts carry job and server names from the manager: 8-bit bytes shown as the tree shows
+    // them, and never read as markup ("<b>" in a name is part of the name).
+    QMessageBox box(qicon, NameToDisplay(caption), NameToDisplay(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
+    box.setTextFormat(Qt::PlainText);
     if (yesNo) {
         box.setDefaultButton(QMessageBox::Yes); // Enter answers Yes
     }

@@ -13,6 +13,14 @@ bool QueueActions::Ask(std::string_view text, std::string_view caption) {
            PromptAnswer::Yes;
 }
 
+template <typename Exchange>
+auto QueueActions::Blocking(Exchange&& exchange) {
+    host_.SetWaitCursor(true);
+    const auto answer = exchange();
+    host_.SetWaitCursor(false);
+    return answer;
+}
+
 bool QueueActions::Refind(QueueSelection& s) const {
     ResolveSelection(model_, s);
     return s.job >= 0 && (s.kind != kKindServer || s.entry >= 0);
@@ -47,7 +55,8 @@ void QueueActions::ActivateJob(QueueSelection s) {
         return;
     }
     const uint16_t next = deactivate ? kJobInactive : kJobActive;
-    session_.SetJobState(s.jobName, next); // the answer is not examined: Refresh shows it
+    // the answer is not examined: Refresh shows it
+    Blocking([&] { return session_.SetJobState(s.jobName, next); });
     if (!session_.SessionExists()) {
         return;
     }
@@ -68,7 +77,7 @@ void QueueActions::ActivateServer(QueueSelection s) {
     }
     const uint32_t server = model_.Job(s.job).entries[static_cast<size_t>(s.entry)].serverId;
     model_.SetEntryState(s.job, s.entry, kAssignedIdle);
-    session_.ReactivateServer(s.jobName, server);
+    Blocking([&] { return session_.ReactivateServer(s.jobName, server); });
     if (!session_.SessionExists()) {
         return;
     }
@@ -97,7 +106,7 @@ void QueueActions::DeleteJob(QueueSelection s) {
         host_.SetActionInProgress(false);
         return;
     }
-    const int32_t deleted = session_.DeleteJob(name);
+    const int32_t deleted = Blocking([&] { return session_.DeleteJob(name); });
     if (!session_.SessionExists()) {
         host_.SetActionInProgress(false);
         return;
@@ -135,7 +144,7 @@ void QueueActions::UnassignServer(QueueSelection s) {
         return;
     }
     const uint32_t server = model_.Job(s.job).entries[static_cast<size_t>(s.entry)].serverId;
-    const int32_t unassigned = session_.UnassignServer(s.jobName, server);
+    const int32_t unassigned = Blocking([&] { return session_.UnassignServer(s.jobName, server); });
     if (!session_.SessionExists() || unassigned == 0) {
         return; // a refusal is silent
     }
@@ -156,7 +165,8 @@ void QueueActions::OnDeleteEntireQueue() {
         names.emplace_back(FieldText(job.record.name));
     }
     for (const std::string& name : names) {
-        session_.DeleteJob(name); // refusals are silent: the refresh shows what remains
+        // refusals are silent: the refresh shows what remains
+        Blocking([&] { return session_.DeleteJob(name); });
         if (!session_.SessionExists()) {
             host_.SetActionInProgress(false);
             return;

@@ -25,6 +25,8 @@ class ActionsHost {
     virtual QueueSelection CurrentSelection() = 0;
     // Keeps the auto-refresh out of a deletion while its question is up.
     virtual void SetActionInProgress(bool on) = 0;
+    // Every control command blocks on the manager's answer, under the wait cursor.
+    virtual void SetWaitCursor(bool wait) = 0;
     // Reloads the queue and puts the tree and the details back (OnRefresh).
     virtual void Refresh() = 0;
     // After a job deletion: one refresh 5 seconds from now, then the configured rate.
@@ -51,6 +53,9 @@ class QueueActions {
 
   private:
     bool Ask(std::string_view text, std::string_view caption);
+    // Runs one exchange with the manager under the wait cursor and answers what it answered.
+    template <typename Exchange>
+    auto Blocking(Exchange&& exchange);
     // The selection found again after a question; false when its job or entry is gone.
     bool Refind(QueueSelection& s) const;
     void ActivateJob(QueueSelection s);

@@ -642,6 +642,11 @@ void CServerTree::SetDropHighlight(const QModelIndex& index) {
     if (index.isValid()) {
         update(index);
     }
+    // drawRow draws the selected job plain while another row is the target, and selected once
+    // no row is: it must be drawn again whenever the target changes
+    if (const QModelIndex selected = SelectedItem(); selected.isValid()) {
+        update(selected);
+    }
 }
 
 void CServerTree::SelectAsNewItem(const QModelIndex& index) {
@@ -730,9 +735,22 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
         action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll ||
                            host_->CommandEnabled(id));
     }
-    if (QAction* chosen = menuRunner_(*contextMenu_, at); chosen != nullptr) {
-        OnCommand(chosen->data().toInt());
+    // The menu runs an event loop of its own, in which the auto refresh would rebuild the
+    // tree and could move the selection to another job: the command chosen must act on the
+    // item that was clicked, or on nothing.
+    const QueueSelection clicked = SelectionOf(item, *model_);
+    host_->SetActionInProgress(true);
+    QAction* chosen = menuRunner_(*contextMenu_, at);
+    host_->SetActionInProgress(false);
+    if (chosen == nullptr || !host_->SessionExists()) {
+        return;
     }
+    const QueueSelection now = SelectionOf(SelectedItem(), *model_);
+    if (now.kind != clicked.kind || now.jobName != clicked.jobName ||
+        now.serverName != clicked.serverName) {
+        return;
+    }
+    OnCommand(chosen->data().toInt());
 }
 
 void CServerTree::OnCommand(int id) {

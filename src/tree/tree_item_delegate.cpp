@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 TreeItemDelegate::TreeItemDelegate(const QPersistentModelIndex& dropTarget, QObject* parent)
     : QStyledItemDelegate(parent), dropTarget_(dropTarget) {}
 
@@ -26,12 +28,18 @@ TreeItemParts TreeItemDelegate::Parts(QStyleOptionViewItem option, const QModelI
 }
 
 QPixmap TreeItemDelegate::Picture(QStyleOptionViewItem option, const QModelIndex& index) const {
+    // The picture shows the whole name, however the row is cut by the viewport or the style's
+    // margins: as wide as the label reaches or as the style says the item needs, whichever is
+    // more, and never elided.
     const TreeItemParts parts = Parts(option, index);
-    const QSize size(parts.label.right() + 1 - parts.item.left(), parts.item.height());
+    const int width =
+        std::max(parts.label.right() + 1 - parts.item.left(), sizeHint(option, index).width());
+    const QSize size(width, parts.item.height());
     QPixmap picture(size);
     picture.fill(option.palette.color(QPalette::Base));
     QPainter painter(&picture);
     option.rect = QRect(QPoint(0, 0), size);
+    option.textElideMode = Qt::ElideNone;
     option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     QStyledItemDelegate::paint(&painter, option, index);
     painter.setPen(option.palette.color(QPalette::Mid));

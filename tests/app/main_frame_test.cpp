@@ -15,6 +15,7 @@
 #include "support/sim_process.h"
 #include "tree/server_tree.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "proto/requests.h"
@@ -83,6 +84,37 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
     EXPECT_EQ(list->columnWidth(0), w / 3);
     EXPECT_EQ(list->columnWidth(1), w * 2 / 3);
     EXPECT_TRUE(prompter.asked.empty());
+}
+
+// Without a placement in the file the window opens in the middle of the free area and fits
+// it, on a screen smaller than the size the window would like (as a scaled desktop is).
+TEST_F(MainFrame, TheFirstWindowFitsTheScreen) {
+    Open();
+    const QRect free = frame->screen()->availableGeometry();
+    const QRect got = frame->frameGeometry();
+    EXPECT_TRUE(free.contains(got))
+        << got.width() << "x" << got.height() << " on " << free.width() << "x" << free.height();
+    EXPECT_LE(std::abs(got.center().x() - free.center().x()), 1);
+    EXPECT_GE(frame->width(), std::min(960, free.width() * 9 / 10));
+}
+
+// A timer given a period never fires before it is up: the refresh five seconds after a
+// deletion must not come at four and three quarters.
+TEST(WindowTimersTest, NoTickComesEarly) {
+    QObject owner;
+    QElapsedTimer clock;
+    std::vector<qint64> ticks;
+    WindowTimers timers(&owner, [&](int) { ticks.push_back(clock.elapsed()); });
+    constexpr int kPeriod = 300;
+    clock.start();
+    timers.SetTimer(7, kPeriod);
+    while (ticks.size() < 4 && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_EQ(ticks.size(), 4u);
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        EXPECT_GE(ticks[k], static_cast<qint64>(k + 1) * kPeriod) << "tick " << k;
+    }
 }
 
 TEST_F(MainFrame, WritesTheSettingsFileAtExit) {

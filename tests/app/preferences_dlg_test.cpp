@@ -125,6 +125,13 @@ TEST(PreferencesDlg, OkCopiesBackCancelAndCloseChangeNothing) {
                           Click(d, 1);
                       }),
               changed);
+    // Enter is OK's, also from the rate field
+    EXPECT_EQ(RunWith(kStart,
+                      [&](CPreferencesDlg& d) {
+                          change(d);
+                          QTest::keyClick(Control<QLineEdit>(d, 1090), Qt::Key_Return);
+                      }),
+              changed);
     const std::function<void(CPreferencesDlg&)> leave[] = {
         [](CPreferencesDlg& d) { Click(d, 2); },
         [](CPreferencesDlg& d) { d.close(); },

@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -56,16 +58,22 @@ class Operator : public FrameFixture {
         const TreeItemParts parts = tree->ItemParts(item);
         return QPoint(parts.label.left() + 3, parts.label.center().y());
     }
-    void DragJob(const QModelIndex& from, const QModelIndex& onto) {
-        QWidget* viewport = tree->viewport();
+    // Presses on the job and moves past the drag distance; answers where the cursor is from
+    // the corner of the picture.
+    QPoint BeginDragJob(const QModelIndex& from) {
         const QPoint press = OnLabel(from);
-        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, press);
         const QPoint moved = press + QPoint(QApplication::startDragDistance() + 1, 0);
-        const QPoint offset = moved - tree->ItemParts(from).item.topLeft();
-        QTest::mouseMove(viewport, moved);
+        QTest::mouseMove(tree->viewport(), moved);
+        return moved - tree->ItemParts(from).item.topLeft();
+    }
+    void DropJobOn(const QModelIndex& onto, const QPoint& offset) {
         const QPoint target = tree->ItemParts(onto).item.topLeft() + QPoint(2, 2) + offset;
-        QTest::mouseMove(viewport, target);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, target);
+        QTest::mouseMove(tree->viewport(), target);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, target);
+    }
+    void DragJob(const QModelIndex& from, const QModelIndex& onto) {
+        DropJobOn(onto, BeginDragJob(from));
     }
 
     std::string log;
@@ -120,6 +128,47 @@ TEST_F(Operator, DeactivateDeleteAndReorderReachTheManager) {
     QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, OnLabel(Job(3)));
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(tree->SelectedItem(), Job(3));
+}
+
+// The manager drops the clicked job while its pop-up menu is up and the auto refresh comes
+// due: the refresh waits for the menu, and Delete goes to the job that was clicked, never to
+// the one a rebuilt tree would have selected in its place.
+TEST_F(Operator, APopUpMenuCommandActsOnTheJobClicked) {
+    OpenLogged();
+    const int jobs = tree->Items()->JobCount();
+    const std::string clicked = JobName(1);
+    tree->SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        frame->Session().DeleteJob(clicked);
+        frame->Timers().Fire(ids::kAutoRefreshTimer);
+        for (QAction* a : menu.actions()) {
+            if (!a->isSeparator() && a->data().toInt() == ids::kDelete) {
+                return a;
+            }
+        }
+        return nullptr;
+    });
+    Requests();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, OnLabel(Job(1)));
+    EXPECT_FALSE(Has(Requests(), "LJOB"));
+    ASSERT_GE(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text, "Are you sure you want to delete job " + clicked);
+    frame->OnRefresh();
+    EXPECT_EQ(tree->Items()->JobCount(), jobs - 1); // only the clicked job is gone
+}
+
+// F5 during a drag is refused, as the auto refresh's tick is: the release still drops the job.
+TEST_F(Operator, RefreshWaitsForADragToEnd) {
+    OpenLogged();
+    const std::string a = JobName(0), b = JobName(1);
+    const QPoint offset = BeginDragJob(Job(0));
+    ASSERT_TRUE(tree->Dragging());
+    Requests();
+    QTest::keyClick(tree, Qt::Key_F5);
+    EXPECT_FALSE(Has(Requests(), "LJOB"));
+    DropJobOn(Job(1), offset);
+    EXPECT_TRUE(Has(Requests(), "CHGO"));
+    EXPECT_EQ(JobName(0), b);
+    EXPECT_EQ(JobName(1), a);
 }
 
 // Every command of the menus reaches its handler: the dialogs open (each is closed as soon as
@@ -188,6 +237,38 @@ TEST(Questions, EnterAnswersYes) {
     }
 }
 
+// A name in a box is the name: markup stays text, and 8-bit bytes read as the tree reads them.
+TEST(Questions, NamesAreShownAsPlainTextByTheTreesRule) {
+    QWidget owner;
+    MessageBoxPrompter prompter(&owner);
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"<b>Bold</b> & <i>co</i>", "<b>Bold</b> & <i>co</i>"},
+        {"Sc\xe8ne 1", QString::fromUtf8("Sc\u00e8ne 1")},
+        {"Sc\xc3\xa8ne 2", QString::fromUtf8("Sc\u00e8ne 2")},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        QString caption;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                caption = box->windowTitle();
+                format = box->textFormat();
+                box->reject();
+            }
+        });
+        prompter.Message("Are you sure you want to delete job " + c.name, "Error " + c.name,
+                         MessageIcon::Question, PromptButtons::YesNo);
+        EXPECT_EQ(text, "Are you sure you want to delete job " + c.shown);
+        EXPECT_EQ(caption, "Error " + c.shown);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+}
+
 // OK restarts the auto-refresh only when auto refresh or its rate changed; turning it off also
 // drops a refresh still pending after a deletion.
 TEST_F(Operator, PreferencesRestartTheRefreshOnlyForItsOwnChanges) {
@@ -219,6 +300,36 @@ TEST_F(Operator, PreferencesRestartTheRefreshOnlyForItsOwnChanges) {
     Requests();
     frame->Timers().Fire(ids::kAutoRefreshTimer); // a late tick of the old timer refreshes
     EXPECT_FALSE(frame->Timers().IsRunning(ids::kAutoRefreshTimer)); // but does not restart it
+}
+
+// Preferences that leave the refresh timer alone still take effect at once: Confirm Job
+// Deletion off deletes without a question, and Above drops a job before its target.
+TEST_F(Operator, PreferencesThatLeaveTheTimerAloneTakeEffect) {
+    OpenLogged();
+    QTimer::singleShot(100, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->findChild<QCheckBox*>("control1102")->click();
+            dialog->findChild<QRadioButton*>("control1103")->click();
+            dialog->accept();
+        }
+    });
+    frame->Action(ids::kPreferences)->trigger();
+    EXPECT_FALSE(frame->Prefs().confirmDeletion);
+    EXPECT_TRUE(frame->DropBefore());
+    EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
+
+    const std::string a = JobName(0), b = JobName(1), c = JobName(2);
+    DragJob(Job(0), Job(2)); // above the third: between the second and the third
+    EXPECT_EQ(JobName(0), b);
+    EXPECT_EQ(JobName(1), a);
+    EXPECT_EQ(JobName(2), c);
+
+    tree->SelectItem(Job(0));
+    Requests();
+    frame->Action(ids::kDelete)->trigger();
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_TRUE(Has(Requests(), "DELE"));
+    EXPECT_EQ(frame->Model().FindJobByName(b), -1);
 }
 
 TEST_F(Operator, ReadOnlyEveryPathSendsAndAsksNothing) {

@@ -23,6 +23,7 @@ struct RecordingHost : ActionsHost {
     std::string server;
     std::vector<std::string> calls;
     bool actionInProgress = false;
+    std::vector<bool> waits;
 
     QueueSelection CurrentSelection() override {
         return ResolveSelection(*model, kind, job, server);
@@ -31,6 +32,7 @@ struct RecordingHost : ActionsHost {
         actionInProgress = on;
         calls.push_back(on ? "action on" : "action off");
     }
+    void SetWaitCursor(bool wait) override { waits.push_back(wait); }
     void Refresh() override { calls.push_back("refresh"); }
     void ArmPostDeletionRefresh() override { calls.push_back("refresh in 5 s"); }
     void DeleteJobItem(std::string_view name) override {
@@ -224,6 +226,87 @@ TEST_F(Actions, AJobGoneUnderTheQuestionIsLeftAlone) {
     EXPECT_TRUE(host.calls.empty());
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty()); // nothing was sent
+}
+
+// A refresh inside a server action's question: the job gone (nothing sent), or reloaded in
+// another place (the request and the model change go to the job found again, not to the one
+// that took its old place).
+TEST_F(Actions, AServerActionFindsItsEntryAgainAfterTheQuestion) {
+    const auto reloadShotLast = [this] {
+        JobEntry shot = model.Job(model.FindJobByName("shot"));
+        model.RemoveJob(model.FindJobByName("shot"));
+        const int j = model.AppendJob(shot.record);
+        model.AddLoadedEntries(j, shot.entries);
+    };
+    const auto dropShot = [this] { model.RemoveJob(model.FindJobByName("shot")); };
+    struct Case {
+        const char* what;
+        std::string server;
+        bool reloaded; // else gone
+        Bytes sent;    // empty: nothing
+        int32_t after; // the entry's state in "shot" afterwards, when it is there
+    } cases[] = {
+        {"activate a failed server, job gone", "r1", false, {}, 0},
+        {"activate a failed server, job moved", "r1", true, B(BuildUPSV("shot", 7)), kAssignedIdle},
+        {"unassign, job gone", "r2", false, {}, 0},
+        {"unassign, job moved", "r2", true, B(BuildDSRV("shot", 8)), kExcludedFromJob},
+    };
+    for (const Case& c : cases) {
+        ScriptPeer peer;
+        ScriptFarm(peer);
+        if (!c.sent.empty()) {
+            peer.Expect(c.sent).ReplyInt32(1);
+        }
+        Connect(peer);
+        host.calls.clear();
+        prompter.whileAsked = c.reloaded ? std::function<void()>(reloadShotLast) : dropShot;
+        Select(kKindServer, "shot", c.server);
+        if (c.server == "r1") {
+            actions.OnActivateDeactivate();
+        } else {
+            actions.OnDelete();
+        }
+        prompter.whileAsked = nullptr;
+        if (c.reloaded) {
+            EXPECT_EQ(EntryState("shot", c.server == "r1" ? 7 : 8), c.after) << c.what;
+            const int done = model.FindJobByName("done");
+            EXPECT_EQ(model.Job(done).entries[0].state, kExcludedFromJob) << c.what;
+            EXPECT_EQ(model.Job(done).entries[1].state, kExcludedFromJob) << c.what;
+            EXPECT_EQ(host.calls, (Calls{"icons 1", "refresh"})) << c.what;
+        } else {
+            EXPECT_TRUE(host.calls.empty()) << c.what;
+        }
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty()) << c.what;
+    }
+}
+
+// Each control command blocks on its answer: the wait cursor shows for exactly that long.
+TEST_F(Actions, EveryControlCommandRunsUnderTheWaitCursor) {
+    ScriptPeer peer;
+    ScriptFarm(peer);
+    peer.Expect(B(BuildUPST("shot", kJobInactive))).ReplyInt32(1);
+    peer.Expect(B(BuildUPSV("shot", 7))).ReplyInt32(1);
+    peer.Expect(B(BuildDSRV("shot", 8))).ReplyInt32(1);
+    peer.Expect(B(BuildDELE("shot"))).ReplyInt32(1);
+    peer.Expect(B(BuildDELE("done"))).ReplyInt32(1);
+    Connect(peer);
+    Select(kKindJob, "shot");
+    actions.OnActivateDeactivate();
+    Select(kKindServer, "shot", "r1");
+    actions.OnActivateDeactivate();
+    Select(kKindServer, "shot", "r2");
+    actions.OnDelete();
+    Select(kKindJob, "shot");
+    actions.OnDelete();
+    actions.OnDeleteEntireQueue();
+    std::vector<bool> expected;
+    for (int request = 0; request < 5; ++request) {
+        expected.insert(expected.end(), {true, false});
+    }
+    EXPECT_EQ(host.waits, expected);
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Actions, ReadOnlySendsNothingAndAsksNothing) {

@@ -67,6 +67,28 @@ TEST_F(ScheduleDialogs, OkRightAfterOpeningSendsBackWhatCame) {
     Done(peer);
 }
 
+// Enter is OK's, wherever the focus is in the editor: the schedule goes back as it came.
+TEST_F(ScheduleDialogs, EnterIsOk) {
+    WeekSchedule received{};
+    received.hours[1][9] = 1;
+    received.attendedPriority = 7;
+    received.unattendedPriority = 1;
+    WeekSchedule sent = received;
+    sent.attendedPriority = kPriorityStop;
+    ScriptPeer peer;
+    Farm(peer);
+    peer.Expect(GwksBytes(kRender01Twin)).Reply(AsBytes(received));
+    peer.Expect(SwksBytes(kRender01Twin, sent)).ReplyInt32(1);
+    Open(peer);
+    CServerPropertiesDlg dialog(session, model, kRender01Twin, Cursor());
+    Show(dialog);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    Done(peer);
+}
+
 TEST_F(ScheduleDialogs, MouseAndButtonsMakeTheScheduleThatIsSent) {
     WeekSchedule expected{};
     for (int d = 1; d <= 2; ++d) {

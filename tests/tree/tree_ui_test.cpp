@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -394,6 +395,44 @@ TEST_F(TreeUi, ThePictureFollowsTheCursorAndTheSignShowsOutside) {
     ExpectNoDragLeft();
 }
 
+// What a drag changes on screen is drawn again: the dragged job, drawn plain while another
+// row is the target, and drawn selected again when the drag ends.
+TEST_F(TreeUi, TheDraggedJobIsDrawnAgainWhenTheTargetChanges) {
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                region += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } painted;
+    Viewport()->installEventFilter(&painted);
+    const auto paintedAfter = [&](const std::function<void()>& step) {
+        QApplication::processEvents();
+        painted.region = QRegion();
+        step();
+        QApplication::processEvents();
+        return painted.region;
+    };
+    const auto dragged = [&] { return tree->visualRect(Job("Job_B")); };
+    BeginDrag(Job("Job_B"));
+    EXPECT_TRUE(paintedAfter([&] { MovePicture(AtItem(Job("Job_D"))); }).contains(dragged()));
+    EXPECT_TRUE(paintedAfter([&] { QTest::keyClick(tree, Qt::Key_Escape); }).contains(dragged()));
+    Viewport()->removeEventFilter(&painted);
+}
+
+// The picture under the cursor shows the whole name, whatever its length.
+TEST_F(TreeUi, TheDragPictureShowsTheWholeName) {
+    Load({"Parked", "Failing", "Intro_Flythrough", "Logo_Spin"});
+    for (const char* name : {"Parked", "Failing", "Intro_Flythrough", "Logo_Spin"}) {
+        BeginDrag(Job(name));
+        ASSERT_EQ(tree->Picture()->Showing(), DragPicture::Kind::Item) << name;
+        EXPECT_GE(tree->Picture()->width(), tree->sizeHintForIndex(Job(name)).width()) << name;
+        QTest::keyClick(tree, Qt::Key_Escape);
+    }
+}
+
 TEST_F(TreeUi, ToolTipsSayWhatTheIconsMean) {
     model->SetJobState(model->FindJobByName("Job_A"), kJobActive);
     model->SetJobState(model->FindJobByName("Job_B"), kJobInactive);
@@ -610,6 +649,28 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
     EXPECT_EQ(menusShown, 3);
 }
 
+// Each entry is enabled exactly as the window's rule for its command says, whichever way the
+// rule goes; Expand All and Collapse All are always offered.
+TEST_F(TreeUi, TheMenusEnablingFollowsTheWindowsRules) {
+    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kDelete, ids::kReport,
+                            ids::kProperties};
+    for (bool rule : {false, true}) {
+        for (int id : commands) {
+            host.enabled[id] = rule;
+        }
+        host.enabled[ids::kExpandAll] = host.enabled[ids::kCollapseAll] = false;
+        RightClick(OnLabel(Job("Job_B")));
+        ASSERT_EQ(entries.size(), 10u);
+        for (const Entry& e : entries) {
+            if (e.text == "-") {
+                continue;
+            }
+            const bool always = e.text == "Expand All" || e.text == "Collapse All";
+            EXPECT_EQ(e.enabled, always || rule) << e.text << " with the rule " << rule;
+        }
+    }
+}
+
 TEST_F(TreeUi, ARightClickBesideTheItemsDoesNothing) {
     for (const QPoint& p : {BelowItems(), RightOfText(Job("Job_B")),
                             QPoint(tree->ItemParts(Job("Job_B")).item.left() - 9,
@@ -644,6 +705,54 @@ TEST_F(TreeUi, AChosenEntryRunsTheWindowsCommandWhereItApplies) {
         RightClick(OnLabel(item));
         EXPECT_EQ(host.commands, c.runs ? std::vector<int>{c.command} : std::vector<int>{})
             << c.item << " " << c.command;
+    }
+}
+
+// The menu's event loop may run the auto refresh: the tree holds the window's flag so that it
+// skips, and a tree rebuilt all the same under the menu gets no command for another item.
+TEST_F(TreeUi, AMenuCommandActsOnTheClickedItemOrOnNothing) {
+    host.enabled = {{ids::kDelete, true}};
+    choose = ids::kDelete;
+    bool flagWhileUp = false;
+    tree->SetMenuRunner([&](QMenu& menu, const QPoint& at) {
+        flagWhileUp = host.flag;
+        return RunMenu(menu, at);
+    });
+    RightClick(OnLabel(Job("Job_B")));
+    EXPECT_TRUE(flagWhileUp);
+    EXPECT_FALSE(host.flag);
+    EXPECT_EQ(host.commands, std::vector<int>{ids::kDelete});
+
+    struct Case {
+        const char* what;
+        std::function<void()> underTheMenu;
+        bool runs;
+    } cases[] = {
+        {"the clicked job gone, the selection on the one after it",
+         [&] {
+             model->RemoveJob(model->FindJobByName("Job_C"));
+             tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
+             tree->SelectItem(Job("Job_D"));
+         },
+         false},
+        {"the tree rebuilt, the clicked job selected again",
+         [&] {
+             tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
+             tree->SelectItem(Job("Job_C"));
+         },
+         true},
+        {"the connection lost", [&] { host.session = false; }, false},
+    };
+    for (const Case& c : cases) {
+        Load({"Job_A", "Job_B", "Job_C", "Job_D"});
+        host.enabled = {{ids::kDelete, true}};
+        tree->SetMenuRunner([&](QMenu& menu, const QPoint& at) {
+            c.underTheMenu();
+            return RunMenu(menu, at);
+        });
+        RightClick(OnLabel(Job("Job_C")));
+        EXPECT_EQ(host.commands, c.runs ? std::vector<int>{ids::kDelete} : std::vector<int>{})
+            << c.what;
     }
 }
 
