@@ -140,9 +140,27 @@ void AppendRecordLine(std::string& out, const ProgressEntry& e, char delimiter, 
     out.append(kEol);
 }
 
+// The first whitespace-delimited word after "SR:". The log tab takes the word that starts
+// right after the tag; a report names the server even when a blank stands before it.
+std::string_view ServerWord(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t at = line.find("SR:");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::string_view word = line.substr(at + 3);
+    const size_t begin = word.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    word.remove_prefix(begin);
+    return word.substr(0, word.find_first_of(kBlanks));
+}
+
 } // namespace
 
 std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
+    line = line.substr(0, line.find('\0')); // read as text, a line ends at a NUL
     if (line.substr(0, 3) != "PRG") {
         return std::nullopt;
     }
@@ -152,7 +170,7 @@ std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
     e.frame = Saturated(TagNumber(line, "FR:"));
     e.elapsed = Saturated(TagNumber(line, "TM:"));
     e.memory = Saturated(TagNumber(line, "PH:"));
-    e.server = TagWord(line, "SR:");
+    e.server = ServerWord(line);
     return e;
 }
 

@@ -32,11 +32,12 @@ struct ProgressEntry {
     int frame = 0;         // FR:, TM:, PH: as read, 0 when missing, held at the int range
     int elapsed = 0;
     int memory = 0;
-    std::string_view server; // the whole SR: word; empty without SR:
+    std::string_view server; // the whole first word after SR:; empty without SR:
     bool operator==(const ProgressEntry&) const = default;
 };
 
-// The entry of a line that begins with "PRG", or none.
+// The entry of a line that begins with "PRG", or none. The line ends at its first NUL, as
+// text does; the server is the first word after "SR:", blanks before it skipped.
 std::optional<ProgressEntry> ReadProgressEntry(std::string_view line);
 
 enum class ReportResult {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Line ends of both kinds, the kinds a report skips, a server name that differs only by case,
 // missing tags.
 const std::string kLog = "INI 2026/12/20 10:00:00 Job initialized\r\n"
@@ -217,6 +219,22 @@ TEST(ProgressEntry, CutsTagsAndLimits) {
          ProgressEntry{"2026/12/20", "10:00:02", INT_MAX, INT_MIN, INT_MAX, ""}},
         {"PRG 2026/12/20 10:00:02 FR:-7 SR:",
          ProgressEntry{"2026/12/20", "10:00:02", -7, 0, 0, ""}},
+        // the first word after the tag, whatever blanks stand before it
+        {"PRG 2026/12/20 10:00:02 SR:  alpha FR:1",
+         ProgressEntry{"2026/12/20", "10:00:02", 1, 0, 0, "alpha"}},
+        {"PRG 2026/12/20 10:00:02 SR:\t\vbeta",
+         ProgressEntry{"2026/12/20", "10:00:02", 0, 0, 0, "beta"}},
+        {"PRG 2026/12/20 10:00:02 FR:2 SR:   ",
+         ProgressEntry{"2026/12/20", "10:00:02", 2, 0, 0, ""}},
+        {"PRG 2026/12/20 10:00:02 SR: FR:3",
+         ProgressEntry{"2026/12/20", "10:00:02", 3, 0, 0, "FR:3"}},
+        // a NUL ends the line: nothing after it is a field or a tag
+        {"PRG 2026/12/20 10:00:02 SR:al\0pha FR:1"s,
+         ProgressEntry{"2026/12/20", "10:00:02", 0, 0, 0, "al"}},
+        {"PRG 2026/12/20 10:00:02 FR:4 SR:\0alpha"s,
+         ProgressEntry{"2026/12/20", "10:00:02", 4, 0, 0, ""}},
+        {"PRG 2026/1\0"s + "2/20 10:00:02 FR:4", ProgressEntry{"2026/1", "", 0, 0, 0, ""}},
+        {"PR\0G 2026/12/20 10:00:02 FR:4"s, std::nullopt},
         {"PR", std::nullopt},
         {"prg 2026/12/20 10:00:02 FR:1", std::nullopt},
         {"INF PRG FR:1", std::nullopt},
@@ -246,6 +264,21 @@ TEST_F(ReportWriter, LongLinesAndLongServerNames) {
               header + "2026/12/20\t10:00:03\t2\t7\t0\t" + server.substr(0, 127) + "\r\n");
     options.serverFilter = server.substr(0, 127);
     EXPECT_EQ(Report(FixtureJob(), options), header);
+}
+
+TEST_F(ReportWriter, ServerWordsAfterBlanksAndBeforeNuls) {
+    WriteWholeFile(log, "PRG 2026/12/20 10:00:02 FR:1 SR: alpha TM:5\n"
+                        "PRG 2026/12/20 10:00:03 FR:2 SR:al\0pha TM:6\n"s
+                        "PRG 2026/12/20 10:00:04 FR:3 SR:alpha\0 TM:7\n"s);
+    ReportOptions options;
+    options.headerType = 1;
+    const std::string header = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n";
+    EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
+                                                 "2026/12/20\t10:00:03\t2\t0\t0\tal\r\n" +
+                                                 "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
+    options.serverFilter = "alpha";
+    EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
+                                                 "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
 }
 
 TEST_F(ReportWriter, RefusesWhatItCannotWrite) {
