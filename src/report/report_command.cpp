@@ -88,6 +88,7 @@ void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& promp
                          PromptButtons::Ok);
         break;
     case ReportResult::OutputUncreatable:
+    case ReportResult::OutputUnwritable: // what was written of it is gone again
         prompter.Message("Error Creating Report File", "Report Error", MessageIcon::Error,
                          PromptButtons::Ok);
         break;
