@@ -1,11 +1,16 @@
 // The input is a choice of report options, optionally a job's record for the header, and the
 // job's log. The report is written from the log as the report command writes it, and every
-// line of the log goes through the progress-line parser.
+// line of the log goes through the progress-line parser. A line's text ends at a NUL, so no NUL
+// of the log or the record ever reaches the report.
 
 #include "details/log_grammar.h"
 #include "fuzz_input.h"
 #include "report/report_writer.h"
 #include "scratch_dir.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchDir dir(false);
@@ -29,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadLogLines(log, [](std::string_view line) { ReadProgressEntry(line); });
     if (WriteReport(log, out, job, options) != ReportResult::Written) {
         __builtin_trap(); // both files are ours and writable
+    }
+    std::ifstream report(out, std::ios::binary);
+    if (std::find(std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>(), '\0') !=
+        std::istreambuf_iterator<char>()) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -9,12 +9,14 @@
 
 #include <filesystem>
 
-void RunReportCommand(ManagerSession& session, QueueModel& model, Prompter& prompter,
-                      const std::string& settingsPath, std::string jobName,
-                      std::optional<std::string> serverName,
-                      const std::function<void(bool)>& setWaitCursor, QWidget* parent) {
+std::optional<std::string> RunReportCommand(ManagerSession& session, QueueModel& model,
+                                            Prompter& prompter, const std::string& settingsPath,
+                                            std::string jobName,
+                                            std::optional<std::string> serverName,
+                                            const std::function<void(bool)>& setWaitCursor,
+                                            QWidget* parent) {
     if (model.FindJobByName(jobName) < 0) {
-        return;
+        return std::nullopt;
     }
     ReportRequest request;
     request.defaultFileName = ReportFileName(jobName);
@@ -28,7 +30,7 @@ void RunReportCommand(ManagerSession& session, QueueModel& model, Prompter& prom
         CReportDlg dialog(prompter, stored.defaultPath, parent);
         dialog.SetValues(values);
         if (dialog.exec() != QDialog::Accepted) {
-            return;
+            return std::nullopt;
         }
         values = dialog.Values();
     }
@@ -47,23 +49,26 @@ void RunReportCommand(ManagerSession& session, QueueModel& model, Prompter& prom
                                  "File Overwrite Warning", MessageIcon::Question,
                                  PromptButtons::YesNo) == PromptAnswer::Yes;
     }
-    if (write) {
-        WriteReportFile(session, model, prompter, request, setWaitCursor);
-    }
+    const bool written = write && WriteReportFile(session, model, prompter, request, setWaitCursor);
     // the choices are kept whether or not the report was written
     SaveReportSettings(settingsPath,
                        ReportSettings{request.useQuotes, request.headerType, request.delimiter,
                                       ReportFolder(request.outputPath)});
+    if (!written) {
+        return std::nullopt;
+    }
+    const std::filesystem::path where = std::filesystem::absolute(request.outputPath, ec);
+    return ec ? request.outputPath : where.string();
 }
 
-void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& prompter,
+bool WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& prompter,
                      const ReportRequest& request, const std::function<void(bool)>& setWaitCursor) {
     if (request.outputPath.empty()) {
-        return;
+        return false;
     }
     const int job = model.FindJobByName(request.jobName);
     if (job < 0) {
-        return;
+        return false;
     }
     // a failed fetch closes the session and empties the model: keep what the header needs
     const JobRecord record = model.Job(job).record;
@@ -80,7 +85,8 @@ void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& promp
     if (request.itemKind == 2) {
         options.serverFilter = request.serverFilter;
     }
-    switch (WriteReport(logPath, request.outputPath, record, options)) {
+    const ReportResult result = WriteReport(logPath, request.outputPath, record, options);
+    switch (result) {
     case ReportResult::Written:
         break;
     case ReportResult::LogUnreadable:
@@ -88,9 +94,11 @@ void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& promp
                          PromptButtons::Ok);
         break;
     case ReportResult::OutputUncreatable:
+    case ReportResult::OutputUnwritable: // what was written of it is gone again
         prompter.Message("Error Creating Report File", "Report Error", MessageIcon::Error,
                          PromptButtons::Ok);
         break;
     }
     setWaitCursor(false);
+    return result == ReportResult::Written;
 }

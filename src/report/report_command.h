@@ -27,14 +27,19 @@ struct ReportRequest {
 // The command for the job named `jobName`, or for the server `serverName` under it. Silent
 // when the model holds no such job. `setWaitCursor` shows (true) and takes back (false) the
 // wait cursor around the exchange with the manager; boxes and dialogs belong to `prompter`,
-// the report dialog to `parent`.
-void RunReportCommand(ManagerSession& session, QueueModel& model, Prompter& prompter,
-                      const std::string& settingsPath, std::string jobName,
-                      std::optional<std::string> serverName,
-                      const std::function<void(bool)>& setWaitCursor, QWidget* parent);
+// the report dialog to `parent`. Returns where the report was written, as an absolute path
+// (the typed path itself when it was absolute), so the caller can tell the operator; none when
+// no report was written: Cancel, an empty path, a declined overwrite, a job gone, a failure.
+std::optional<std::string> RunReportCommand(ManagerSession& session, QueueModel& model,
+                                            Prompter& prompter, const std::string& settingsPath,
+                                            std::string jobName,
+                                            std::optional<std::string> serverName,
+                                            const std::function<void(bool)>& setWaitCursor,
+                                            QWidget* parent);
 
 // Fetches the job's log (whatever comes of it: the report is built from what the cache holds)
 // and writes the report, telling the operator when the log cannot be read or the report not
-// created. Nothing happens for an empty output path or a job no longer in the model.
-void WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& prompter,
+// created or not written whole. Nothing happens for an empty output path or a job no longer in
+// the model. true when the report was written.
+bool WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& prompter,
                      const ReportRequest& request, const std::function<void(bool)>& setWaitCursor);

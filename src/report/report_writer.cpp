@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -140,9 +143,40 @@ void AppendRecordLine(std::string& out, const ProgressEntry& e, char delimiter, 
     out.append(kEol);
 }
 
+// The first whitespace-delimited word after "SR:". The log tab takes the word that starts
+// right after the tag; a report names the server even when a blank stands before it.
+std::string_view ServerWord(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t at = line.find("SR:");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::string_view word = line.substr(at + 3);
+    const size_t begin = word.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    word.remove_prefix(begin);
+    return word.substr(0, word.find_first_of(kBlanks));
+}
+
+// Takes away what was written of a report that could not be written whole, when `path` still
+// leads to the regular file opened as `opened` (through a symbolic link, the file it names).
+// Anything else there, a device such as /dev/full above all, is left alone.
+void RemovePartialReport(const std::string& path, const struct stat& opened) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    struct stat now {};
+    if (!ec && ::lstat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+        now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
+        ::unlink(target.c_str());
+    }
+}
+
 } // namespace
 
 std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
+    line = line.substr(0, line.find('\0')); // read as text, a line ends at a NUL
     if (line.substr(0, 3) != "PRG") {
         return std::nullopt;
     }
@@ -152,7 +186,7 @@ std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
     e.frame = Saturated(TagNumber(line, "FR:"));
     e.elapsed = Saturated(TagNumber(line, "TM:"));
     e.memory = Saturated(TagNumber(line, "PH:"));
-    e.server = TagWord(line, "SR:");
+    e.server = ServerWord(line);
     return e;
 }
 
@@ -170,31 +204,46 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
     if (!out) {
         return ReportResult::OutputUncreatable;
     }
+    struct stat opened {};
+    const bool regular = ::fstat(::fileno(out.get()), &opened) == 0 && S_ISREG(opened.st_mode);
 
     std::string text; // written out whenever it grows past a block
+    bool failed = false;
     auto flush = [&] {
-        std::fwrite(text.data(), 1, text.size(), out.get());
+        if (!failed && std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+            failed = true; // a full disk: the rest is not written either
+        }
         text.clear();
     };
     if (options.headerType == kReportHeaderLong) {
         AppendLongHeader(text, job);
     }
-    const char delimiter = DelimiterChar(options.delimiter);
-    if (delimiter == '\0') {
-        flush();
-        return ReportResult::Written;
+    if (const char delimiter = DelimiterChar(options.delimiter); delimiter != '\0') {
+        AppendColumnLine(text, delimiter);
+        ReadLogLines(log.get(), [&](std::string_view line) {
+            if (failed) {
+                return;
+            }
+            const std::optional<ProgressEntry> e = ReadProgressEntry(line);
+            if (!e || (options.serverFilter && e->server != *options.serverFilter)) {
+                return;
+            }
+            AppendRecordLine(text, *e, delimiter, options.useQuotes);
+            if (text.size() >= 65536) {
+                flush();
+            }
+        });
     }
-    AppendColumnLine(text, delimiter);
-    ReadLogLines(log.get(), [&](std::string_view line) {
-        const std::optional<ProgressEntry> e = ReadProgressEntry(line);
-        if (!e || (options.serverFilter && e->server != *options.serverFilter)) {
-            return;
-        }
-        AppendRecordLine(text, *e, delimiter, options.useQuotes);
-        if (text.size() >= 65536) {
-            flush();
-        }
-    });
     flush();
+    // the end of the report may still wait in the stream's buffer: it has reached the file
+    // only when the flush and the close succeed as well
+    failed = std::fflush(out.get()) != 0 || failed;
+    failed = std::fclose(out.release()) != 0 || failed;
+    if (failed) {
+        if (regular) {
+            RemovePartialReport(outputPath, opened);
+        }
+        return ReportResult::OutputUnwritable;
+    }
     return ReportResult::Written;
 }

@@ -32,21 +32,25 @@ struct ProgressEntry {
     int frame = 0;         // FR:, TM:, PH: as read, 0 when missing, held at the int range
     int elapsed = 0;
     int memory = 0;
-    std::string_view server; // the whole SR: word; empty without SR:
+    std::string_view server; // the whole first word after SR:; empty without SR:
     bool operator==(const ProgressEntry&) const = default;
 };
 
-// The entry of a line that begins with "PRG", or none.
+// The entry of a line that begins with "PRG", or none. The line ends at its first NUL, as
+// text does; the server is the first word after "SR:", blanks before it skipped.
 std::optional<ProgressEntry> ReadProgressEntry(std::string_view line);
 
 enum class ReportResult {
     Written,
     LogUnreadable,     // nothing was created
     OutputUncreatable, // the output could not be created, or it is the log itself
+    OutputUnwritable,  // the output was opened but not all of the report reached it
 };
 
 // Writes the report of `job` from the log at `logPath` to `outputPath`, replacing what is
 // there. An output that is the log file itself (by any name) is refused before anything is
-// cut, since writing it would destroy the text being read.
+// cut, since writing it would destroy the text being read. When the report cannot be written
+// whole (a full disk, a file size limit), the part written is removed if the output is a
+// regular file, so no report that looks complete is left behind; a device stays as it is.
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
                          const JobRecord& job, const ReportOptions& options);

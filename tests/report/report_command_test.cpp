@@ -1,6 +1,7 @@
 // The Report command with its real dialog, driven headless: the stored choices it opens with,
 // the log fetched from a scripted manager, a manager that goes away, the overwrite question,
-// an empty output, the job's own cache file, a job gone while the dialog was open, Browse.
+// an empty output, the job's own cache file, a device that is always full, a job gone while the
+// dialog was open, Browse, Enter.
 
 #include "app/message_box_prompter.h"
 #include "report/report_command.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -67,8 +70,10 @@ class ReportCommand : public SessionFixture {
         job.height = 0;
         model.AppendJob(job);
     }
-    void Run(const std::string& job, std::optional<std::string> server = std::nullopt) {
-        RunReportCommand(
+    // Where the report was written, or none.
+    std::optional<std::string> Run(const std::string& job,
+                                   std::optional<std::string> server = std::nullopt) {
+        return RunReportCommand(
             session, model, prompter, ini, job, std::move(server),
             [this](bool wait) { cursor.push_back(wait ? "wait" : "arrow"); }, nullptr);
     }
@@ -86,6 +91,9 @@ class ReportCommand : public SessionFixture {
             LjobReply({{MakeJob(kJob, 0, 1), {{1, 10, 0, 0}, {2, 10, 0, 0}}}}));
     }
     std::string StoredSettings() const { return ReadWholeFile(ini); }
+    static std::string InWorkingDirectory(const std::string& name) {
+        return QDir::currentPath().toStdString() + "/" + name;
+    }
 
     TemporaryWorkingDirectory dir; // where the log cache lives
     TestPrompter prompter;
@@ -124,7 +132,7 @@ TEST_F(ReportCommand, OpensWithTheStoredChoices) {
             EXPECT_EQ(d.windowTitle(), " Report Generation ");
             Click(d, 2);
         });
-        Run(c.job);
+        EXPECT_EQ(Run(c.job), std::nullopt);
         EXPECT_EQ(shown, c.shown) << c.settings;
         // Cancel writes nothing, not even the choices
         EXPECT_EQ(QFile::exists(QString::fromStdString(ini)), !c.settings.empty());
@@ -148,7 +156,8 @@ TEST_F(ReportCommand, WritesTheReportFromTheFetchedLog) {
         Click(d, 1095);
         Click(d, 1);
     });
-    Run(kJob);
+    // the name typed alone is written in the working directory, and the caller learns where
+    EXPECT_EQ(Run(kJob), InWorkingDirectory(kJob + ".txt"));
     EXPECT_EQ(ReadWholeFile(kJob + ".txt"), kTabRecords);
     EXPECT_EQ(StoredSettings(), "[Report Generation]\nHeader Type=1\nDelimiter=0\n"
                                 "Default path=\nUse Quotes=NO\n");
@@ -166,7 +175,7 @@ TEST_F(ReportCommand, WritesTheReportFromTheFetchedLog) {
         EXPECT_EQ(Control<QLineEdit>(d, 1101)->text().toStdString(), chosen);
         Click(d, 1);
     });
-    Run(kJob, "alpha");
+    EXPECT_EQ(Run(kJob, "alpha"), chosen);
     ASSERT_EQ(prompter.saveRequests.size(), 1u);
     EXPECT_EQ(prompter.saveRequests[0],
               (SaveFileRequest{"Generate Report File", "Report Files (*.txt)", "*.txt", "txt", true,
@@ -208,7 +217,8 @@ TEST_F(ReportCommand, AnUnreachableManagerLeavesTheCacheToReportFrom) {
         prompter.asked.clear();
         cursor.clear();
         WhenModal<CReportDlg>([&](CReportDlg& d) { Click(d, 1); });
-        Run(kJob);
+        const std::optional<std::string> written = Run(kJob);
+        EXPECT_EQ(written.has_value(), cached);
         EXPECT_FALSE(session.SessionExists()) << cached; // the fetch lost the connection
         EXPECT_EQ(model.JobCount(), 0) << cached;
         if (cached) {
@@ -243,7 +253,7 @@ TEST_F(ReportCommand, ADeclinedOverwriteStillStoresTheChoices) {
         Click(d, 1098);
         Click(d, 1);
     });
-    Run(kJob);
+    EXPECT_EQ(Run(kJob), std::nullopt);
     ASSERT_EQ(prompter.asked.size(), 1u);
     EXPECT_EQ(prompter.asked[0].text, "Confirm overwriting " + out + "?");
     EXPECT_EQ(prompter.asked[0].caption, "File Overwrite Warning");
@@ -262,7 +272,7 @@ TEST_F(ReportCommand, AnEmptyOutputPathWritesNothingAndForgetsTheFolder) {
         Control<QLineEdit>(d, 1101)->clear();
         Click(d, 1);
     });
-    Run(kJob);
+    EXPECT_EQ(Run(kJob), std::nullopt);
     EXPECT_TRUE(prompter.asked.empty());
     EXPECT_TRUE(cursor.empty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ovra.ini"});
@@ -277,12 +287,54 @@ TEST_F(ReportCommand, RefusesToWriteOverTheJobsOwnLog) {
         Control<QLineEdit>(d, 1101)->setText(QString::fromStdString(cache));
         Click(d, 1);
     });
-    Run(kJob); // the overwrite question is answered Yes
+    EXPECT_EQ(Run(kJob), std::nullopt); // the overwrite question is answered Yes
     ASSERT_EQ(prompter.asked.size(), 2u);
     EXPECT_EQ(prompter.asked[1].text, "Error Creating Report File");
     EXPECT_EQ(prompter.asked[1].caption, "Report Error");
     EXPECT_EQ(prompter.asked[1].icon, MessageIcon::Error);
     EXPECT_EQ(ReadWholeFile(cache), kLog);
+}
+
+// A disk that fills while the report is written: the same box as for a file that cannot be
+// created, nothing said to be written, and the device itself left in place.
+TEST_F(ReportCommand, AFullDeviceIsAnErrorNotAReport) {
+    AddJob(kJob);
+    WriteWholeFile(session.Cache().PathFor(kJob + ".log"), kLog);
+    WhenModal<CReportDlg>([&](CReportDlg& d) {
+        Control<QLineEdit>(d, 1101)->setText("/dev/full");
+        Click(d, 1);
+    });
+    EXPECT_EQ(Run(kJob), std::nullopt);
+    ASSERT_EQ(prompter.asked.size(), 2u);
+    EXPECT_EQ(prompter.asked[0].text, "Confirm overwriting /dev/full?"); // answered Yes
+    EXPECT_EQ(prompter.asked[1].text, "Error Creating Report File");
+    EXPECT_EQ(prompter.asked[1].caption, "Report Error");
+    EXPECT_EQ(prompter.asked[1].icon, MessageIcon::Error);
+    EXPECT_EQ(prompter.asked[1].buttons, PromptButtons::Ok);
+    EXPECT_EQ(cursor, (std::vector<std::string>{"wait", "arrow"}));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_NE(StoredSettings().find("Default path=/dev/\n"), std::string::npos);
+}
+
+// OK is the dialog's default button: Enter accepts the dialog wherever the focus stands.
+TEST_F(ReportCommand, EnterIsOK) {
+    AddJob(kJob);
+    WriteWholeFile(session.Cache().PathFor(kJob + ".log"), kLog);
+    for (const int focus : {1101, 1097}) {
+        std::remove((kJob + ".txt").c_str());
+        WhenModal<CReportDlg>([&](CReportDlg& d) {
+            Click(d, 1095);
+            QWidget* w = Control<QWidget>(d, focus);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "Enter left the dialog open, focus on " << focus;
+                d.reject();
+            }
+        });
+        EXPECT_EQ(Run(kJob), InWorkingDirectory(kJob + ".txt")) << focus;
+        EXPECT_EQ(ReadWholeFile(kJob + ".txt"), kTabRecords) << focus; // Enter checks nothing
+    }
 }
 
 TEST_F(ReportCommand, AJobGoneWhileTheDialogWasOpenIsNotReported) {
@@ -292,7 +344,7 @@ TEST_F(ReportCommand, AJobGoneWhileTheDialogWasOpenIsNotReported) {
         AddJob("another");
         Click(d, 1);
     });
-    Run(kJob);
+    EXPECT_EQ(Run(kJob), std::nullopt);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(kJob + ".txt")));
     EXPECT_TRUE(cursor.empty());
     EXPECT_TRUE(prompter.asked.empty());

@@ -11,10 +11,13 @@
 #include <climits>
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::string_literals;
 
 // Line ends of both kinds, the kinds a report skips, a server name that differs only by case,
 // missing tags.
@@ -217,6 +220,22 @@ TEST(ProgressEntry, CutsTagsAndLimits) {
          ProgressEntry{"2026/12/20", "10:00:02", INT_MAX, INT_MIN, INT_MAX, ""}},
         {"PRG 2026/12/20 10:00:02 FR:-7 SR:",
          ProgressEntry{"2026/12/20", "10:00:02", -7, 0, 0, ""}},
+        // the first word after the tag, whatever blanks stand before it
+        {"PRG 2026/12/20 10:00:02 SR:  alpha FR:1",
+         ProgressEntry{"2026/12/20", "10:00:02", 1, 0, 0, "alpha"}},
+        {"PRG 2026/12/20 10:00:02 SR:\t\vbeta",
+         ProgressEntry{"2026/12/20", "10:00:02", 0, 0, 0, "beta"}},
+        {"PRG 2026/12/20 10:00:02 FR:2 SR:   ",
+         ProgressEntry{"2026/12/20", "10:00:02", 2, 0, 0, ""}},
+        {"PRG 2026/12/20 10:00:02 SR: FR:3",
+         ProgressEntry{"2026/12/20", "10:00:02", 3, 0, 0, "FR:3"}},
+        // a NUL ends the line: nothing after it is a field or a tag
+        {"PRG 2026/12/20 10:00:02 SR:al\0pha FR:1"s,
+         ProgressEntry{"2026/12/20", "10:00:02", 0, 0, 0, "al"}},
+        {"PRG 2026/12/20 10:00:02 FR:4 SR:\0alpha"s,
+         ProgressEntry{"2026/12/20", "10:00:02", 4, 0, 0, ""}},
+        {"PRG 2026/1\0"s + "2/20 10:00:02 FR:4", ProgressEntry{"2026/1", "", 0, 0, 0, ""}},
+        {"PR\0G 2026/12/20 10:00:02 FR:4"s, std::nullopt},
         {"PR", std::nullopt},
         {"prg 2026/12/20 10:00:02 FR:1", std::nullopt},
         {"INF PRG FR:1", std::nullopt},
@@ -246,6 +265,95 @@ TEST_F(ReportWriter, LongLinesAndLongServerNames) {
               header + "2026/12/20\t10:00:03\t2\t7\t0\t" + server.substr(0, 127) + "\r\n");
     options.serverFilter = server.substr(0, 127);
     EXPECT_EQ(Report(FixtureJob(), options), header);
+}
+
+TEST_F(ReportWriter, ServerWordsAfterBlanksAndBeforeNuls) {
+    WriteWholeFile(log, "PRG 2026/12/20 10:00:02 FR:1 SR: alpha TM:5\n"
+                        "PRG 2026/12/20 10:00:03 FR:2 SR:al\0pha TM:6\n"s
+                        "PRG 2026/12/20 10:00:04 FR:3 SR:alpha\0 TM:7\n"s);
+    ReportOptions options;
+    options.headerType = 1;
+    const std::string header = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n";
+    EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
+                                                 "2026/12/20\t10:00:03\t2\t0\t0\tal\r\n" +
+                                                 "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
+    options.serverFilter = "alpha";
+    EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
+                                                 "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
+}
+
+// A report the file system cannot take whole: a device that is always full, and a file size
+// limit that stands in for a full disk. Small reports fail only when the stream's buffer is
+// flushed, large ones while they are written.
+TEST_F(ReportWriter, AReportThatCannotBeWrittenWholeIsNotLeftBehind) {
+    std::string big; // about 210 KB of report, written in several blocks
+    for (int i = 0; i < 5000; ++i) {
+        big += "PRG 2026/12/20 10:00:02 SR:alpha FR:" + std::to_string(i) + " TM:83000 PH:512\n";
+    }
+    ReportOptions small;
+    small.headerType = 1;
+    small.delimiter = 9; // nothing at all to write
+    ReportOptions header;
+    header.delimiter = 9;
+    ReportOptions all;
+
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        std::fclose(full);
+        for (const bool large : {false, true}) {
+            WriteWholeFile(log, large ? big : kLog);
+            EXPECT_EQ(WriteReport(log, "/dev/full", FixtureJob(), all),
+                      ReportResult::OutputUnwritable)
+                << large;
+            EXPECT_EQ(WriteReport(log, "/dev/full", FixtureJob(), header),
+                      ReportResult::OutputUnwritable);
+            // nothing written is nothing lost
+            EXPECT_EQ(WriteReport(log, "/dev/full", FixtureJob(), small), ReportResult::Written);
+            EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")); // left where it is
+        }
+    } else {
+        ADD_FAILURE() << "no /dev/full to write to"; // every Linux has one
+    }
+
+    WriteWholeFile(log, big);
+    ASSERT_EQ(WriteReport(log, out, FixtureJob(), all), ReportResult::Written);
+    const size_t whole = ReadWholeFile(out).size();
+    ASSERT_GT(whole, 200000u);
+    std::filesystem::remove(out);
+    const std::string target = dir.path().toStdString() + "/target.txt";
+    const std::string link = dir.path().toStdString() + "/link.txt";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(link)));
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string before; // the file there already; empty: none
+        size_t limit;
+        std::string gone; // the file that must be gone afterwards
+    } cases[] = {
+        {"a new file, stopped in the middle", out, "", whole / 2, out},
+        {"a new file, stopped in its last bytes", out, "", whole - 10, out},
+        {"an earlier report replaced", out, std::string(5000, 'o'), whole / 2, out},
+        {"through a link, the file it names", link, "earlier", whole / 2, target},
+    };
+    for (const Case& c : cases) {
+        if (!c.before.empty()) {
+            WriteWholeFile(c.gone, c.before);
+        }
+        ReportResult result;
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.Set());
+            result = WriteReport(log, c.path, FixtureJob(), all);
+        }
+        EXPECT_EQ(result, ReportResult::OutputUnwritable) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(c.gone)) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link)); // only the file it named is gone
+
+    // with just the room for it, it is written whole
+    FileSizeLimit limit(whole);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_EQ(WriteReport(log, out, FixtureJob(), all), ReportResult::Written);
+    EXPECT_EQ(ReadWholeFile(out).size(), whole);
 }
 
 TEST_F(ReportWriter, RefusesWhatItCannotWrite) {
