@@ -18,6 +18,7 @@ CClockStatusBar::CClockStatusBar(QWidget* parent)
       timers_(this, [this](int) { UpdateClock(); }) {
     setObjectName("statusBar59393");
     setSizeGripEnabled(true);
+    message_->setTextFormat(Qt::PlainText); // texts carry names and paths, never markup
     message_->setText("Ready");
     message_->setMinimumWidth(1);
     addWidget(message_, 1);

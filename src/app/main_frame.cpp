@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -432,9 +433,15 @@ void CMainFrame::OnReport() {
     if (s.kind == kKindServer) {
         server = s.serverName;
     }
-    RunReportCommand(
+    const std::optional<std::string> written = RunReportCommand(
         session_, model_, *prompter_, settingsPath_, s.jobName, server,
         [this](bool wait) { SetWaitCursor(wait); }, this);
+    if (written) {
+        // the dialog closes without a word: the operator learns where the file went
+        statusBar_->MessagePane()->setText(
+            "Report written to " + QFile::decodeName(QByteArray(
+                                       written->data(), static_cast<qsizetype>(written->size()))));
+    }
 }
 
 void CMainFrame::OnLocalServerActivityMonitor() {

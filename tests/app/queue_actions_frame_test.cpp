@@ -3,6 +3,7 @@
 // refresh, reordering by dragging, and in a read-only session every path at once (menu,
 // tool bar, keys, pop-up menu, drag, double-click) with nothing sent and nothing asked.
 
+#include "app/clock_status_bar.h"
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
 #include "monitor/activity_monitor_dlg.h"
@@ -169,6 +170,37 @@ TEST_F(Operator, RefreshWaitsForADragToEnd) {
     EXPECT_TRUE(Has(Requests(), "CHGO"));
     EXPECT_EQ(JobName(0), b);
     EXPECT_EQ(JobName(1), a);
+}
+
+// A written report says where it went; a cancelled one says nothing.
+TEST_F(Operator, AWrittenReportIsToldInTheStatusBar) {
+    OpenLogged();
+    tree->SelectItem(Job(0));
+    for (bool write : {false, true}) {
+        QTimer::singleShot(100, [write] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            if (!write) {
+                dialog->reject();
+                return;
+            }
+            auto* path = dialog->findChild<QLineEdit*>("control1101");
+            path->setText("report <1>.txt");
+            QTest::keyClick(path, Qt::Key_Return);
+        });
+        frame->Action(ids::kReport)->trigger();
+        const QString shown = frame->StatusBar()->MessagePane()->text();
+        if (write) {
+            EXPECT_EQ(shown, "Report written to " +
+                                 QString::fromStdString(dir.path().toStdString()) +
+                                 "/report <1>.txt");
+            EXPECT_EQ(frame->StatusBar()->MessagePane()->textFormat(), Qt::PlainText);
+        } else {
+            EXPECT_EQ(shown, "Ready");
+        }
+    }
 }
 
 // Every command of the menus reaches its handler: the dialogs open (each is closed as soon as
