@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -52,14 +50,52 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
     return !key.empty();
 }
 
+// The whole file, when it is a regular one. A settings path that names a named pipe, a
+// directory or a device reads as a missing file: such a thing is never opened in a way that can
+// wait (a pipe without a writer would stop the program before its window appears), and it is
+// never replaced either (ReplaceFileContents).
+std::string ReadRegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {}; // looked at first, so a pipe's writer never sees a reader come and go
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return {};
+    }
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) { // it may have been swapped since
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            text.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return text;
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
+    const std::string text = ReadRegularFile(path);
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
+    // a line break ends a line; text after the last one is a line of its own
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         lines.push_back(std::move(line));
+        at = end + 1;
     }
     return lines;
 }
@@ -137,7 +173,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& text) {
     const bool exists = stat(target.c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
                    access(target.c_str(), W_OK) != 0)) {
-        return false; // read-only: left as it is
+        return false; // not a regular file, or read-only: left as it is
     }
     RemoveStaleTemporaries(target);
     std::string temp = target + ".tmp-XXXXXX";

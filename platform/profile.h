@@ -8,6 +8,10 @@
 // never leaves a half-written settings file: the old one stays as it was. A write goes through
 // a symbolic link to its target and keeps the file's mode; a file that is read-only (its owner
 // may not write it) or not writable by this user is left alone, and the write reports false.
+//
+// Only regular files are read or replaced. A named pipe, a directory or a device at the path
+// reads as a missing file, without ever waiting on it, and stays where it is: a write to it
+// reports false.
 
 #include <string>
 #include <string_view>
@@ -30,7 +34,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 // every key (a save of the main window's settings writes some twenty).
 class ProfileFile {
   public:
-    // Reads the file; a missing or unreadable one is empty.
+    // Reads the file; a missing or unreadable one, or one that is not a regular file, is empty.
     explicit ProfileFile(std::string path);
     std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue,
                     size_t bufferSize) const;

@@ -42,6 +42,15 @@ constexpr Control kControls[] = {
 constexpr int kTimerPeriod = 1000;
 constexpr int kMonitorTimer = 3;
 
+// What a label takes around its text.
+int LabelPadding(const QLabel& label) {
+    return label.width() - label.contentsRect().width() + 2 * label.margin();
+}
+
+int TextWidth(const QLabel& label, const QString& text) {
+    return label.fontMetrics().horizontalAdvance(text) + LabelPadding(label);
+}
+
 } // namespace
 
 CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
@@ -86,6 +95,10 @@ CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
         placed.push_back({w, c.x, c.y, c.w, c.h, c.kind == Kind::Label && c.id == 0});
     }
     LayOutTemplate(*this, kWidth, kHeight, placed);
+    for (const TemplateControl& c : placed) {
+        template_.emplace_back(c.widget, c.widget->geometry());
+    }
+    templateSize_ = size();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().topLeft());
     }
@@ -116,11 +129,58 @@ void CActivityMonitorDlg::OnTimer(int id) {
     UpdateData();
 }
 
+QRect CActivityMonitorDlg::TemplateRect(const QWidget* w) const {
+    for (const auto& [widget, rect] : template_) {
+        if (widget == w) {
+            return rect;
+        }
+    }
+    return {};
+}
+
 void CActivityMonitorDlg::UpdateData() {
-    frameLabel_->setText(frame_);
-    percentLabel_->setText(percent_);
-    messageLabel_->setText(message_);
     bar_->setValue(position_);
+
+    // A wider percentage keeps its right edge beside "% Complete:" and its left at the
+    // template's margin: everything else moves right by what it needs.
+    percentLabel_->setText(percent_);
+    const int shift =
+        std::max(0, TextWidth(*percentLabel_, percent_) - TemplateRect(percentLabel_).width());
+    for (const auto& [widget, rect] : template_) {
+        QRect r = rect.translated(shift, 0);
+        if (widget == percentLabel_) {
+            r.setLeft(rect.left());
+        }
+        widget->setGeometry(r);
+    }
+
+    // The frame and the message grow rightwards, keeping the template's right margin, as far as
+    // the screen allows.
+    const QRect messageRect = TemplateRect(messageLabel_);
+    const int margin = templateSize_.width() - (messageRect.x() + messageRect.width());
+    int width = templateSize_.width() + shift;
+    const QScreen* screen = this->screen();
+    const int widest = std::max(width, screen ? screen->availableGeometry().width() : width);
+    const std::pair<QLabel*, const QString*> growing[] = {{frameLabel_, &frame_},
+                                                          {messageLabel_, &message_}};
+    for (const auto& [label, text] : growing) {
+        QRect r = label->geometry();
+        const int wanted = TextWidth(*label, *text);
+        r.setWidth(std::max(r.width(), std::min(wanted, widest - margin - r.x())));
+        label->setGeometry(r);
+        if (wanted <= r.width()) {
+            label->setText(*text);
+            label->setToolTip({});
+        } else {
+            label->setText(label->fontMetrics().elidedText(*text, Qt::ElideRight,
+                                                           r.width() - LabelPadding(*label)));
+            label->setToolTip(*text);
+        }
+        width = std::max(width, r.x() + r.width() + margin);
+    }
+    if (width != this->width()) {
+        setFixedSize(width, templateSize_.height());
+    }
 }
 
 QString CActivityMonitorDlg::FrameText() const {

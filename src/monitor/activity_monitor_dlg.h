@@ -3,6 +3,13 @@
 // own at the top-left corner of the screen that reads the local render server's status file
 // once a second (timer 3) and shows its percentage, frame and last message.
 //
+// The template keeps the numbers' controls small; a value wider than its control would be cut
+// (a right-aligned percentage from the left). Such a control grows to hold its text: the
+// percentage leftwards, the rest of the window moving right to make room, the frame and the
+// message rightwards, the window widening with them, up to the width of the screen, beyond
+// which the message ends in an ellipsis and shows whole in its tooltip. Texts that fit keep
+// the template's places.
+//
 // Closing it by its close box, the system menu, Alt+F4 or Escape only asks its owner to close
 // it: the owner switches the monitor off and destroys the window with deleteLater(), never
 // from inside the window's own handler.
@@ -14,6 +21,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -39,8 +48,10 @@ class CActivityMonitorDlg : public QDialog {
     void reject() override; // Escape
 
   private:
-    // Puts the texts into the controls.
+    // Puts the texts into the controls, each value's control sized to hold its text.
     void UpdateData();
+    // Where the template put `w`, in pixels.
+    QRect TemplateRect(const QWidget* w) const;
 
     std::function<void()> onCloseRequest_;
     std::string statusFolder_;
@@ -52,5 +63,8 @@ class CActivityMonitorDlg : public QDialog {
     QLabel* percentLabel_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QProgressBar* bar_ = nullptr;
+    // every control's place as the template gives it, and the window's size
+    std::vector<std::pair<QWidget*, QRect>> template_;
+    QSize templateSize_;
     WindowTimers timers_;
 };

@@ -3,10 +3,37 @@
 #include "proto/records.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Anything at the status file's place that is not a regular file (a named pipe, a directory,
+// a device) is no status file. It is never opened in a way that can wait: a pipe without a
+// writer would hold the window's only thread in open() or read() for good.
+int OpenRegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1; // looked at first, so a pipe's writer never sees a reader come and go
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    // it may have been swapped for something else since
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 LocalStatus DecodeLocalStatus(std::span<const uint8_t> bytes) {
     LocalStatusRecord record{};
@@ -26,12 +53,23 @@ std::optional<LocalStatus> ReadLocalStatus(const std::string& folder) {
         return std::nullopt; // not the file system's root
     }
     const std::string path = folder + "/" + kLocalStatusFileName;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
         return std::nullopt;
     }
     uint8_t bytes[sizeof(LocalStatusRecord)];
-    const size_t n = std::fread(bytes, 1, sizeof bytes, file.get());
+    size_t n = 0;
+    while (n < sizeof bytes) {
+        const ssize_t got = read(fd, bytes + n, sizeof bytes - n);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break; // the end, or a failure: what arrived is what the server left
+        }
+        n += static_cast<size_t>(got);
+    }
+    close(fd);
     return DecodeLocalStatus(std::span<const uint8_t>(bytes, n));
 }
 

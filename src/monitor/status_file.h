@@ -38,7 +38,8 @@ struct LocalStatus {
 // ends at its zero byte, at the end of its field or at the end of what arrived.
 LocalStatus DecodeLocalStatus(std::span<const uint8_t> bytes);
 
-// The status file in `folder`, or none when it cannot be opened.
+// The status file in `folder`, or none when it cannot be opened or is not a regular file (a
+// named pipe, a directory); a symbolic link to a regular file is followed.
 std::optional<LocalStatus> ReadLocalStatus(const std::string& folder);
 
 // trunc(completed * 100 / total), a total of 1 or less dividing by 1. Not clamped, and wide

@@ -9,14 +9,20 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,10 +107,95 @@ TEST_F(Monitor, ShowsWhatTheStatusFileSays) {
     w.Timers().Fire(kTimer);
     EXPECT_EQ(Shown(w), "? | 0 | Vantar Process not found | 0");
 
+    // a named pipe or a directory in the file's place is no status file, and the window never
+    // waits on the pipe (the alarm ends a test that does)
+    const std::string path = folder + "/locstatx.$$$";
+    alarm(10);
+    for (auto make : {+[](const char* p) { return mkfifo(p, 0600); },
+                      +[](const char* p) { return mkdir(p, 0700); }}) {
+        WriteStatus(37, 100, 12, "Rendering");
+        w.Timers().Fire(kTimer);
+        ASSERT_EQ(Shown(w), "12 | 37 | Rendering | 37");
+        std::remove(path.c_str());
+        ASSERT_EQ(make(path.c_str()), 0);
+        w.Timers().Fire(kTimer);
+        EXPECT_EQ(Shown(w), "? | 0 | Vantar Process not found | 0");
+        std::filesystem::remove(path);
+    }
+    alarm(0);
+
     // without a folder to look in, nothing changes
     CActivityMonitorDlg unknown([] {}, "");
     unknown.Timers().Fire(kTimer);
     EXPECT_EQ(Shown(unknown), "? | 0 | None | 0");
+}
+
+// Every value's control holds its text whole: a percentage of four digits and more grows to
+// the left without covering "% Complete:", a long message widens the window up to the screen,
+// and texts that fit leave every control where the template put it.
+TEST_F(Monitor, EveryValueFitsItsControl) {
+    CActivityMonitorDlg w([this] { ++closeRequests; }, folder);
+    w.show();
+    std::map<QWidget*, QRect> placed;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        placed[c] = c->geometry();
+    }
+    const QSize size = w.size();
+    const auto* percent = w.findChild<QLabel*>("control1079");
+    const auto* frame = w.findChild<QLabel*>("control1077");
+    const auto* message = w.findChild<QLabel*>("control1084");
+    const auto* bar = w.findChild<QProgressBar*>("control1076");
+    const QLabel* complete = nullptr;
+    for (const QLabel* l : w.findChildren<QLabel*>()) {
+        complete = l->text() == "% Complete:" ? l : complete;
+    }
+    ASSERT_TRUE(percent && frame && message && bar && complete);
+    auto holds = [](const QLabel* l) {
+        return l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+    };
+    const int screenWidth = w.screen()->availableGeometry().width();
+
+    struct Case {
+        int32_t completed, total, frame;
+        std::string message;
+    } cases[] = {
+        {37, 100, 12, "Rendering"},
+        {37, 0, -2147483647 - 1, "Rendering"},           // 3700, and the widest frame
+        {999, 1, 12, std::string(40, 'W')},              // 99900, and a message past its control
+        {-2147483647 - 1, 1, 12, std::string(259, 'W')}, // wider than any screen
+        {100, 100, 888888, "Message"},
+    };
+    for (const Case& c : cases) {
+        WriteStatus(c.completed, c.total, c.frame, c.message);
+        w.Timers().Fire(kTimer);
+        const std::string what = w.PercentText().toStdString();
+        EXPECT_EQ(w.PercentText().toLongLong(), StatusPercentage(c.completed, c.total));
+        EXPECT_EQ(w.FrameText(), QString::number(c.frame));
+        for (const QLabel* l : {percent, frame, message}) {
+            EXPECT_TRUE(holds(l)) << l->objectName().toStdString() << " " << what;
+        }
+        // nothing cut by the window's edges, nothing covered
+        EXPECT_GE(percent->x(), 0) << what;
+        EXPECT_LT(percent->geometry().right(), complete->x()) << what;
+        EXPECT_LT(complete->geometry().right(), bar->x()) << what;
+        for (const QLabel* l : {frame, message}) {
+            EXPECT_LT(l->geometry().right(), w.width()) << what;
+        }
+        EXPECT_LE(w.width(), std::max(size.width(), screenWidth)) << what;
+        EXPECT_EQ(w.height(), size.height());
+        if (message->text() == QString::fromStdString(c.message)) {
+            EXPECT_TRUE(message->toolTip().isEmpty());
+        } else { // too long for the screen: it ends in an ellipsis and shows whole in the tip
+            EXPECT_EQ(c.message.size(), 259u);
+            EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+            EXPECT_EQ(message->toolTip(), QString::fromStdString(c.message));
+        }
+    }
+    // back to texts that fit: the template's places again
+    EXPECT_EQ(w.size(), size);
+    for (const auto& [c, rect] : placed) {
+        EXPECT_EQ(c->geometry(), rect) << c->objectName().toStdString();
+    }
 }
 
 TEST_F(Monitor, CloseBoxAndEscapeOnlyAskTheOwner) {

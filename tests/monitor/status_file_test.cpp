@@ -8,8 +8,13 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 void PrintTo(const LocalStatus& s, std::ostream* os) {
     *os << s.completed << "/" << s.total << " frame " << s.frame << " \"" << s.message << "\"";
@@ -55,6 +60,45 @@ TEST(StatusFile, WholeCutShortAndUnterminated) {
         WriteWholeFile(path, c.bytes);
         EXPECT_EQ(ReadLocalStatus(folder), c.status) << c.bytes.size() << " bytes";
     }
+}
+
+// A named pipe or a directory where the status file belongs is no status file; a link to a
+// regular file is read through. A reader that waited on the pipe would block the test for good,
+// so the alarm ends the process instead and the test fails.
+TEST(StatusFile, OnlyARegularFileIsRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string path = folder + "/locstatx.$$$";
+    const std::string record = RecordBytes(37, 100, 12, "Rendering frame 12");
+    const std::string target = folder + "/real.$$$";
+    WriteWholeFile(target, record);
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        bool read;
+    } cases[] = {
+        {"a named pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }, false},
+        {"a directory", [&] { return mkdir(path.c_str(), 0700) == 0; }, false},
+        {"a link to a named pipe", [&] { return symlink("pipe", path.c_str()) == 0; }, false},
+        {"a link to nothing", [&] { return symlink("gone", path.c_str()) == 0; }, false},
+        {"a link to a regular file", [&] { return symlink("real.$$$", path.c_str()) == 0; }, true},
+    };
+    alarm(10);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.make()) << c.what;
+        const std::optional<LocalStatus> status = ReadLocalStatus(folder);
+        if (c.read) {
+            EXPECT_EQ(status, (LocalStatus{37, 100, 12, "Rendering frame 12"})) << c.what;
+        } else {
+            EXPECT_EQ(status, std::nullopt) << c.what;
+        }
+    }
+    alarm(0);
 }
 
 TEST(StatusFile, PercentageRule) {

@@ -45,6 +45,7 @@ TEST_F(ProfileFile, KeepsItsModeAndWritesThroughALink) {
 
     const std::string link = dir.path().toStdString() + "/link.ini";
     ASSERT_EQ(symlink("s.ini", link.c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileString("a", "K", "", 10, link), "2");
     ASSERT_TRUE(WritePrivateProfileString("A", "k", "3", link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(path), "[A]\nk=3\n");

@@ -9,8 +9,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,6 +252,47 @@ TEST_F(SettingsFile, DamagedFilesReadWithDefaults) {
     EXPECT_FALSE(s.statusBar);
     EXPECT_EQ(s.preferences.refreshRate, 30);
     EXPECT_EQ(s.splitWidth, 123456789);
+}
+
+// A named pipe, a directory or a link to a pipe where the settings file belongs: the start
+// reads every default without waiting on it, and the saves at exit leave it where it is. A
+// reader or writer that waited on the pipe would block for good, so the alarm ends the process
+// instead and the test fails.
+TEST_F(SettingsFile, ANonRegularFileReadsAsMissingAndIsNeverReplaced) {
+    const std::string folder = dir.path().toStdString();
+    const Settings defaults = ReadAllSettings(folder + "/absent.ini");
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"a directory", [&] { return mkdir(path.c_str(), 0700) == 0; }},
+        {"a link to a named pipe", [&] { return symlink("pipe", path.c_str()) == 0; }},
+    };
+    alarm(10);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.make()) << c.what;
+        const auto before = std::filesystem::symlink_status(path).type();
+        EXPECT_EQ(ReadAllSettings(path), defaults) << c.what;
+
+        Settings changed = defaults;
+        changed.managers = {"alpha"};
+        changed.report.delimiter = 2;
+        SaveSettings(path, changed);
+        SaveReportSettings(path, changed.report);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before) << c.what;
+        EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+        EXPECT_EQ(ReadAllSettings(path), defaults) << c.what;
+        // no temporary left beside it either
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << c.what;
+    }
+    alarm(0);
 }
 
 TEST_F(SettingsFile, AValueCannotInjectKeys) {
