@@ -106,7 +106,8 @@ namespace {
 
 class Fd {
   public:
-    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit Fd(const std::string& path, int flags = O_RDONLY)
+        : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
     ~Fd() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -179,38 +180,76 @@ bool FileOnlyGrew(int fd, const FileReadMark& mark, uint64_t& size) {
            std::memcmp(now.data(), mark.tail.data(), mark.tailLength) == 0;
 }
 
-int32_t CountLogLines(const std::string& path) {
-    const std::lock_guard lock(countedLock);
-    const Fd file(path);
-    CountedFile next;
+namespace {
+
+// Brings `next` to the end of the open file `fd` at `path`, going on from what was remembered of
+// it while the file only grew since; `end` gets the offset counted to. The remembered count is
+// forgotten: the caller remembers the new one. false when the file cannot be read.
+bool CountToEnd(int fd, const std::string& path, CountedFile& next, uint64_t& end) {
     uint64_t size = 0;
-    if (file.Get() >= 0) {
-        if (auto it = counted.find(path);
-            it != counted.end() && FileOnlyGrew(file.Get(), it->second.mark, size)) {
-            next = it->second;
-        }
+    if (auto it = counted.find(path);
+        it != counted.end() && FileOnlyGrew(fd, it->second.mark, size)) {
+        next = it->second;
     }
     counted.erase(path);
-    if (file.Get() < 0) {
-        return 0;
-    }
     uint64_t at = next.mark.end;
     std::vector<char> buffer(65536);
-    for (int64_t n; (n = ReadFileAt(file.Get(), buffer.data(), buffer.size(), at)) != 0;) {
+    for (int64_t n; (n = ReadFileAt(fd, buffer.data(), buffer.size(), at)) != 0;) {
         if (n < 0) {
-            return 0; // a directory opens here but cannot be read
+            return false; // a directory opens for reading but cannot be read
         }
         next.counter.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
         at += static_cast<uint64_t>(n);
     }
-    if (MarkFileRead(file.Get(), at, next.mark)) {
+    end = at;
+    return true;
+}
+
+void Remember(int fd, const std::string& path, CountedFile& next, uint64_t end) {
+    if (MarkFileRead(fd, end, next.mark)) {
         if (counted.size() >= kMaxCounted) {
             counted.clear();
         }
         counted.emplace(path, next);
     }
+}
+
+} // namespace
+
+int32_t CountLogLines(const std::string& path) {
+    const std::lock_guard lock(countedLock);
+    const Fd file(path);
+    CountedFile next;
+    uint64_t end = 0;
+    if (file.Get() < 0 || !CountToEnd(file.Get(), path, next, end)) {
+        counted.erase(path);
+        return 0;
+    }
+    Remember(file.Get(), path, next, end);
     const int64_t reads = next.counter.Reads();
     return reads < 1 ? 1 : reads > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reads);
+}
+
+void CutLogToCompleteLines(const std::string& path) {
+    const std::lock_guard lock(countedLock);
+    const Fd file(path, O_RDWR);
+    CountedFile next;
+    uint64_t end = 0;
+    if (file.Get() < 0 || !CountToEnd(file.Get(), path, next, end)) {
+        counted.erase(path);
+        return;
+    }
+    const uint64_t keep = end - next.counter.PendingBytes();
+    if (keep < end && ::ftruncate(file.Get(), static_cast<off_t>(keep)) != 0) {
+        return; // the count is forgotten, and the next one reads the file as it is
+    }
+    if (keep == 0) {
+        // an empty file would be counted as 1 line held, and the log's first line never sent
+        ::unlink(path.c_str());
+        return;
+    }
+    next.counter.DropPending();
+    Remember(file.Get(), path, next, keep);
 }
 
 namespace {

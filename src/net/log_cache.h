@@ -85,5 +85,14 @@ class LogCache {
 // with its mark, so a file that only grew since it was last counted costs only what was added.
 int32_t CountLogLines(const std::string& path);
 
+// After a transfer that was cut short: cuts the cache file at `path` back to the end of its
+// last complete read, and removes it when that leaves nothing. The reads it holds are then all
+// whole, so the next request counts exactly them and the manager sends the rest of the log from
+// the first byte missing. Kept as it stood, a read cut short would be counted as held like a
+// whole one: the manager would never send its rest, and the next text would join onto it. A
+// read is complete once it ended at a line end or holds 511 characters, but not while the CR
+// the file ends with could still begin a CR LF.
+void CutLogToCompleteLines(const std::string& path);
+
 // Deletes the cache file at `path`; anything else of that name (a directory) is left alone.
 void DeleteCacheFile(const std::string& path);

@@ -1,19 +1,60 @@
 // ManagerSession's log transfer: GLOG and MLOG bring only what follows the lines the cache
-// already holds, and the text is appended to the cache file in chunks through one buffer. The
-// files are in the run's cache folder (LogCache), never among the user's own.
+// already holds, and the text is appended to the cache file in chunks through one buffer. A
+// transfer cut short leaves the file ending at a complete line, so the next one goes on from the
+// first byte missing. The files are in the run's cache folder (LogCache), never among the user's
+// own.
 
 #include "log_cache.h"
 #include "manager_session.h"
 #include "proto/requests.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
 constexpr int32_t kChunk = 32000;
+
+// The cache file opened for appending, created when missing, and closed on every path.
+class AppendFile {
+  public:
+    explicit AppendFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {}
+    ~AppendFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    bool Opened() const { return fd_ >= 0; }
+
+    // false when the file takes less than all of it: a full disk, or a file-size limit (EFBIG,
+    // the program ignoring SIGXFSZ). What it took is exactly what the file holds.
+    bool Append(const char* data, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, data, n);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                return false;
+            }
+            data += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+};
+
 } // namespace
 
 int ManagerSession::ReceiveLog(const std::string& path) {
@@ -22,21 +63,31 @@ int ManagerSession::ReceiveLog(const std::string& path) {
     if (!ReceiveCount(n, INT32_MAX, "log size") || n == 0) {
         return 0;
     }
-    // A cache that cannot take the text still reads all of it off the stream: left unread,
-    // the rest of the log would be taken for the replies that follow.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
-    bool written = file != nullptr;
-    std::vector<char> buffer(kChunk);
-    for (int32_t left = n; left > 0;) {
-        const int32_t part = std::min(left, kChunk);
-        if (!Receive(buffer.data(), part, kExchangeTimeout)) {
-            return 0; // what was appended stays, and counts as held next time
+    bool opened = false;
+    bool written = false;
+    bool received = true;
+    {
+        // A cache that cannot take the text still reads all of it off the stream: left unread,
+        // the rest of the log would be taken for the replies that follow.
+        AppendFile file(path);
+        opened = file.Opened();
+        written = opened;
+        std::vector<char> buffer(kChunk);
+        for (int32_t left = n; left > 0 && received;) {
+            const int32_t part = std::min(left, kChunk);
+            received = Receive(buffer.data(), part, kExchangeTimeout);
+            written = written && received && file.Append(buffer.data(), static_cast<size_t>(part));
+            left -= part;
         }
-        written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(part), file.get()) ==
-                                 static_cast<size_t>(part);
-        left -= part;
     }
-    return written && std::fflush(file.get()) == 0 ? 1 : 0;
+    if (received && written) {
+        return 1;
+    }
+    if (opened) {
+        // What arrived usually ends inside a line, which would be counted as held in full.
+        CutLogToCompleteLines(path);
+    }
+    return 0;
 }
 
 int ManagerSession::FetchJobLog(std::string_view job, std::string& path) {

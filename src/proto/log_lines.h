@@ -19,6 +19,15 @@ class LogReadCounter {
     void Feed(std::string_view bytes);
     // Completed reads plus one for a read that is under way.
     int64_t Reads() const { return complete_ + (pending_ > 0 || crHeld_ ? 1 : 0); }
+    // The bytes of the read under way, the last ones fed: text cut before them ends where its
+    // last complete read ends. A held CR is among them, as the LF that may follow it would end
+    // this read only then.
+    size_t PendingBytes() const { return pending_ + (crHeld_ ? 1 : 0); }
+    // Forgets the read under way, as when the text is cut back before its bytes.
+    void DropPending() {
+        pending_ = 0;
+        crHeld_ = false;
+    }
 
   private:
     int64_t complete_ = 0;

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include <fcntl.h>
@@ -81,8 +84,8 @@ TEST_F(Logs, LinesHeldFollowTheCacheFile) {
     EXPECT_TRUE(peer.Finish().empty());
 }
 
-TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
-    const std::string big(2 * 32000 + 100, 'z');
+TEST_F(Logs, AReplyArrivesInChunksAndACutOneKeepsOnlyCompleteReads) {
+    const std::string big(2 * 32000 + 100, 'z'); // no line end: reads of 511 characters
     ScriptPeer peer;
     EmptyQueue(peer);
     peer.Expect(Glog("j", 0)).Reply(ByteWriter().Int32(static_cast<int32_t>(big.size())).Take());
@@ -91,21 +94,109 @@ TEST_F(Logs, AReplyArrivesInChunksAndAFailureKeepsWhatWasAppended) {
     std::string path;
     EXPECT_EQ(session.FetchJobLog("j", path), 0);
     EXPECT_FALSE(session.SessionExists());
-    EXPECT_EQ(ReadWholeFile(path).size(), 32000u); // whole chunks only
-    EXPECT_EQ(CountLogLines(path), 63);            // 32000 / 511 rounded up: held next time
+    // the whole first chunk arrived; its last 318 characters are a read cut short
+    EXPECT_EQ(ReadWholeFile(path), big.substr(0, 62 * 511));
+    EXPECT_EQ(CountLogLines(path), 62);
     EXPECT_TRUE(peer.Finish().empty());
 
     ScriptPeer again;
     EmptyQueue(again);
-    again.Expect(Glog("j", 63)).Reply(Text(big.substr(0, 40000)));
+    again.Expect(Glog("j", 62)).Reply(Text(big.substr(62 * 511)));
     again.Expect(Glog("none", 0)).ReplyInt32(0);
     Connect(again);
     EXPECT_EQ(session.FetchJobLog("j", path), 1);
-    EXPECT_EQ(ReadWholeFile(path).size(), 72000u);
+    EXPECT_EQ(ReadWholeFile(path), big);
     EXPECT_EQ(session.FetchJobLog("none", path), 0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path))); // a count of 0 creates no file
     session.CloseSession();
     EXPECT_TRUE(again.Finish().empty());
+}
+
+// Ordinary log lines filling exactly `bytes` bytes, the last one padded to fit.
+std::string LinesOf(size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() + 48 < bytes; ++i) {
+        text += "2026/12/20 10:00:00 INF  frame " + std::to_string(i) + " rendered\n";
+    }
+    return text + std::string(bytes - text.size() - 1, '.') + "\n";
+}
+
+// A reply cut at a chunk boundary or inside a chunk (whose received part is dropped) leaves the
+// cache ending at its last complete line, wherever the boundary fell; the next request asks for
+// exactly what follows, and the cache then holds the manager's log byte for byte.
+TEST_F(Logs, ACutTransferKeepsCompleteLinesAndTheNextOneGoesOnFromThere) {
+    // each chunk boundary falls inside something different
+    const std::string straddled = [] {
+        std::string log = LinesOf(31990) + "INF  a line across the first boundary\n";
+        const std::string crlf = "WRN  its CR ends the second chunk\r\n"; // LF at 64000
+        log += LinesOf(64001 - crlf.size() - log.size()) + crlf;
+        // reads of 511 at 95711 and 96222: the third boundary cuts the second
+        log += LinesOf(95200 - log.size()) + "PRG  " + std::string(1495, 'x') + "\n";
+        return log + LinesOf(100000 - log.size());
+    }();
+    // the boundaries fall at a line end, at the end of a read of 511 characters, and after a
+    // CR that is the 511th character, which only the byte after it shows to be no CR LF
+    const std::string aligned = [] {
+        std::string log = LinesOf(32000);
+        log += LinesOf(64000 - 511 - log.size()) + std::string(1000, 'y') + "\n";
+        log += LinesOf(96000 - 511 - log.size()) + std::string(510, 'z') + "\rz\n";
+        return log + LinesOf(100000 - log.size());
+    }();
+    ASSERT_EQ(straddled.substr(63999, 2), "\r\n");
+    ASSERT_EQ(aligned.substr(95999, 2), "\rz");
+    struct Case {
+        const std::string& log;
+        size_t cut; // bytes of text sent before the connection closes
+        size_t kept;
+    } cases[] = {
+        {straddled, 0, 0}, // the count, then nothing
+        {straddled, 31999, 0},
+        {straddled, 32000, 31990},
+        {straddled, 32000 + 20, 31990},
+        {straddled, 64000, 64001 - 35},
+        {straddled, 96000, 95711},
+        {straddled, 99999, 95711},
+        {aligned, 32000, 32000},
+        {aligned, 64000 + 100, 64000},
+        {aligned, 96000, 96000 - 511},
+    };
+    for (const Case& c : cases) {
+        const bool isStraddled = &c.log == &straddled;
+        const std::string what =
+            (isStraddled ? "straddled cut at " : "aligned cut at ") + std::to_string(c.cut);
+        const std::string job = "shot";
+        std::string path;
+        {
+            ScriptPeer peer;
+            EmptyQueue(peer);
+            peer.Expect(Glog(job, 0)).ReplyInt32(static_cast<int32_t>(c.log.size()));
+            if (c.cut > 0) {
+                peer.Reply(Bytes(c.log.begin(), c.log.begin() + static_cast<ptrdiff_t>(c.cut)));
+            }
+            peer.Close();
+            Connect(peer);
+            EXPECT_EQ(session.FetchJobLog(job, path), 0) << what;
+            EXPECT_FALSE(session.SessionExists()) << what;
+            // an empty file would count as a line held: there is none
+            EXPECT_EQ(QFile::exists(QString::fromStdString(path)), c.kept > 0) << what;
+            EXPECT_EQ(ReadWholeFile(path), c.log.substr(0, c.kept)) << what;
+            EXPECT_TRUE(peer.Finish().empty()) << what;
+        }
+        LogReadCounter held;
+        held.Feed(std::string_view(c.log).substr(0, c.kept));
+        ScriptPeer again;
+        EmptyQueue(again);
+        // the manager sends what follows the reads it is told are held
+        const size_t from = OffsetAfterLogReads(c.log, held.Reads());
+        again.Expect(Glog(job, static_cast<int32_t>(held.Reads()))).Reply(Text(c.log.substr(from)));
+        Connect(again);
+        EXPECT_EQ(session.FetchJobLog(job, path), 1) << what;
+        EXPECT_EQ(from, c.kept) << what;
+        EXPECT_TRUE(ReadWholeFile(path) == c.log) << what;
+        session.CloseSession();
+        EXPECT_TRUE(again.Finish().empty()) << what;
+        QFile::remove(QString::fromStdString(path));
+    }
 }
 
 TEST_F(Logs, OnlyANegativeSizeIsRefused) {
@@ -116,8 +207,9 @@ TEST_F(Logs, OnlyANegativeSizeIsRefused) {
         qint64 kept; // -1: no file
     } cases[] = {
         {-1, "impossible", -1},
-        {256 * 1024 * 1024 + 1, "the manager closed the connection", 32000},
-        {0x7fffffff, "the manager closed the connection", 32000},
+        // the first chunk arrives: its complete reads of 511 characters stay
+        {256 * 1024 * 1024 + 1, "the manager closed the connection", 62 * 511},
+        {0x7fffffff, "the manager closed the connection", 62 * 511},
     };
     for (const Case& c : cases) {
         ScriptPeer peer;
@@ -142,23 +234,35 @@ TEST_F(Logs, OnlyANegativeSizeIsRefused) {
     }
 }
 
-// The cache refuses the text, at once or part of the way; the session reads it all the same,
-// and the reply after it is read as itself.
+// The cache refuses the text, at once or part of the way (a file-size limit fails the write as
+// a full disk does); the session reads it all the same, the reply after it is read as itself,
+// and the file ends at a complete line, from which the next request goes on.
 TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
-    const std::string text(40000, 'x'); // more than a chunk
+    const std::string text = LinesOf(40000); // more than a chunk
     JobProgress progress{};
     progress.framesProcessed = 42;
     struct Case {
         const char* job;
         bool directory;   // a directory holds the cache file's name
         rlim_t fileLimit; // 0: none
-    } cases[] = {{"dir", true, 0}, {"small", false, 1000}, {"nearly", false, 39990}};
+    } cases[] = {
+        {"dir", true, 0}, {"one", false, 1}, {"small", false, 1000}, {"nearly", false, 39990}};
+    // what a file cut back at `limit` holds: up to the last line end within it
+    auto keptUnder = [&](rlim_t limit) { return text.rfind('\n', limit - 1) + 1; };
+    ASSERT_EQ(keptUnder(1), 0u);
     ScriptPeer peer;
     EmptyQueue(peer);
     for (const Case& c : cases) {
         const auto gprg = BuildGPRG(c.job);
         peer.Expect(Glog(c.job, 0)).Reply(Text(text));
         peer.Expect(Bytes(gprg.begin(), gprg.end())).Reply(AsBytes(progress));
+    }
+    for (const Case& c : cases) {
+        if (!c.directory) {
+            const size_t kept = keptUnder(c.fileLimit);
+            const auto lines = std::count(text.begin(), text.begin() + kept, '\n');
+            peer.Expect(Glog(c.job, static_cast<int32_t>(lines))).Reply(Text(text.substr(kept)));
+        }
     }
     Connect(peer);
     const QString dirLog = QString::fromStdString(Cached("dir.log"));
@@ -173,12 +277,21 @@ TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
         EXPECT_EQ(session.FetchJobLog(c.job, path), 0) << c.job;
         limit.reset();
         if (!c.directory) {
-            EXPECT_LE(QFileInfo(QString::fromStdString(path)).size(), c.fileLimit) << c.job;
+            const size_t kept = keptUnder(c.fileLimit);
+            EXPECT_EQ(QFile::exists(QString::fromStdString(path)), kept > 0) << c.job;
+            EXPECT_EQ(ReadWholeFile(path), text.substr(0, kept)) << c.job;
         }
         JobProgress got{};
         EXPECT_EQ(session.GetJobProgress(c.job, got), 1) << c.job;
         EXPECT_EQ(got.framesProcessed, 42) << c.job;
         ASSERT_TRUE(session.SessionExists()) << c.job;
+    }
+    for (const Case& c : cases) {
+        std::string path;
+        if (!c.directory) {
+            EXPECT_EQ(session.FetchJobLog(c.job, path), 1) << c.job;
+            EXPECT_TRUE(ReadWholeFile(path) == text) << c.job;
+        }
     }
     EXPECT_TRUE(window.Messages().empty());
 
@@ -188,6 +301,52 @@ TEST_F(Logs, TextTheCacheCannotTakeIsStillReadOffTheStream) {
     EXPECT_EQ(Entries(folder), QStringList{"dir.log"});
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// Cut back after any number of bytes, a file keeps exactly the text before its last complete
+// read: the next count asks for what follows it, and no whole read is given up. It does so
+// whether its count before the cut was remembered from an earlier, shorter state or not.
+TEST(CutLogToCompleteLines, LeavesWhatTheNextRequestGoesOnFromExactly) {
+    const std::string log = "INF a\n"
+                            "\n"
+                            "WRN crlf\r\n"
+                            "lone\rcr\n" +
+                            std::string(510, 'a') + "\n" + std::string(511, 'b') + "\n" +
+                            std::string(510, 'c') + "\r\n" + std::string(511, 'd') + "\r\n" +
+                            std::string(510, 'e') + "\rf\n" + // a 511th character CR, then f
+                            std::string(510, 'g') + "\r\r\n" + std::string(1200, 'h') + "\n" +
+                            "tail without a line end";
+    LogReadCounter whole;
+    whole.Feed(log);
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/cut.log";
+    for (size_t cut = 0; cut < log.size(); ++cut) {
+        for (const size_t counted : {size_t{0}, cut / 2}) {
+            std::remove(path.c_str());
+            if (counted > 0) {
+                WriteWholeFile(path, log.substr(0, counted));
+                CountLogLines(path); // as a request before the transfer does
+            }
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                << log.substr(counted, cut - counted);
+            CutLogToCompleteLines(path);
+
+            const bool exists = QFile::exists(QString::fromStdString(path));
+            const std::string kept = ReadWholeFile(path);
+            const int32_t held = CountLogLines(path);
+            const std::string what = std::to_string(cut) + " counted " + std::to_string(counted);
+            ASSERT_EQ(log.substr(0, kept.size()), kept) << what;
+            ASSERT_EQ(exists, !kept.empty()) << what;
+            ASSERT_EQ(OffsetAfterLogReads(log, held), kept.size()) << what;
+            // the read after it was not complete in what had arrived, or ended on a CR that
+            // could have begun a CR LF
+            const size_t next = OffsetAfterLogReads(log, held + 1);
+            ASSERT_TRUE(next > cut || (next == cut && log[cut - 1] == '\r')) << what;
+            // the rest arrives, and the count follows it from the cut
+            std::ofstream(path, std::ios::binary | std::ios::app) << log.substr(kept.size());
+            ASSERT_EQ(CountLogLines(path), whole.Reads()) << what;
+        }
+    }
 }
 
 // The count of a file it counted before goes on from what it remembers only while the file
