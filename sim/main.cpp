@@ -36,6 +36,9 @@ The first line on standard output is the port it listens on.
   --read-only        answer every client's QMGR as read-only
   --unread-timeout S drop a client whose replies have waited S seconds (default 30) without
                      a byte of them being read, with one line on standard error
+  --unread-limit MB  once the replies of clients that have stopped reading come to MB
+                     megabytes together (default 128), drop the client holding the most of
+                     them, with one line on standard error
   --refuse           greet every client with 0 (connection refused)
   --fault KIND       misbehave on purpose, for tests; may be given more than once:
                        close-after:CODE:N  send N bytes of each CODE reply, then close
@@ -146,6 +149,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ovra-manager-sim: bad --unread-timeout %s\n", text);
                 return 2;
             }
+        } else if (arg == "--unread-limit" && Number(value(), 1, 1 << 20, n)) {
+            options.unreadLimit = static_cast<size_t>(n) << 20;
         } else if (arg == "--scenario") {
             const std::string name = value();
             if (name != "demo") {

@@ -34,11 +34,15 @@ namespace {
 
 // What the manager holds for its clients. A client's next request is handled only while less
 // than kClientReplies of its replies wait, so it holds that plus one reply at most (an LJOB
-// of a big farm is tens of MB); no client's is handled while kAllReplies wait in all. A client
+// of a big farm is tens of MB). A client with nothing waiting is always served: one that
+// reads every reply before it asks again must never wait on those that do not read. A client
 // is not read from while kClientInput of its requests wait unhandled.
 constexpr size_t kClientReplies = size_t{4} << 20;
-constexpr size_t kAllReplies = size_t{128} << 20;
 constexpr size_t kClientInput = size_t{64} << 10;
+// Replies that have not moved for this long count as unread when the unread limit is
+// reached. A client reading a reply takes some of it every few milliseconds, however slowly
+// it goes; one that stands this long is not reading.
+constexpr auto kStillWhenNotReading = std::chrono::seconds(1);
 // Emptied buffers bigger than this give their memory back.
 constexpr size_t kKeptCapacity = size_t{256} << 10;
 constexpr size_t kTrimAfter = size_t{1} << 20;
@@ -239,13 +243,16 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
                 WriteTo(c);
             }
         }
+        for (Client& c : clients_) {
+            if (!c.dead) {
+                CheckOutputMoves(c);
+            }
+        }
+        DropBiggestNonReaders();
         // every turn, not only on input: a client may have waited for room that others made
         for (Client& c : clients_) {
             if (!c.dead && !c.in.empty()) {
                 Parse(c);
-            }
-            if (!c.dead) {
-                CheckOutputMoves(c);
             }
         }
         if ((fds[0].revents & POLLIN) != 0) {
@@ -396,8 +403,45 @@ void ManagerServer::CheckOutputMoves(Client& client) {
     }
 }
 
+bool ManagerServer::NotReading(const Client& client) const {
+    return client.Pending() > 0 && now_ - client.outputMoved >= kStillWhenNotReading;
+}
+
+void ManagerServer::DropBiggestNonReaders() {
+    std::vector<Client*> unread;
+    size_t total = 0;
+    for (Client& c : clients_) {
+        if (!c.dead && NotReading(c)) {
+            unread.push_back(&c);
+            total += c.Pending();
+        }
+    }
+    if (total < options_.unreadLimit) {
+        return;
+    }
+    // the most first; of two that hold as much, the one that has stood still longer
+    std::sort(unread.begin(), unread.end(), [](const Client* a, const Client* b) {
+        return a->Pending() != b->Pending() ? a->Pending() > b->Pending()
+                                            : a->outputMoved < b->outputMoved;
+    });
+    for (Client* c : unread) {
+        if (total < options_.unreadLimit) {
+            break;
+        }
+        const size_t held = c->Pending();
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "replies not read (%zu bytes waiting, the most of %zu bytes unread in all)",
+                      held, total);
+        Drop(*c, why);
+        total -= held;
+    }
+}
+
 bool ManagerServer::RoomForReplies(const Client& client) const {
-    return client.Pending() < kClientReplies && pendingTotal_ < kAllReplies;
+    // a reader asks only once it has taken every reply, so it always finds room
+    return client.Pending() == 0 ||
+           (client.Pending() < kClientReplies && pendingTotal_ < options_.unreadLimit);
 }
 
 void ManagerServer::Parse(Client& client) {

@@ -39,6 +39,10 @@ struct ServerOptions {
     // A client whose replies have waited this long without a byte of them being taken is
     // dropped.
     double unreadTimeout = 30.0;
+    // Once the replies waiting for clients that do not read come to this together, the client
+    // holding the most of them is dropped; and a client that has replies waiting gets no more
+    // while the replies of all clients come to this.
+    size_t unreadLimit = size_t{128} << 20;
     std::string localStatus; // directory of the local status file; empty = none
     // Every request handled, one line each ("client code"), appended as it arrives: tests
     // see what a client sent. Empty = none.
@@ -89,6 +93,11 @@ class ManagerServer {
     bool RoomForReplies(const Client& client) const;
     // Drops a client whose output has not moved for the unread time-out.
     void CheckOutputMoves(Client& client);
+    // Replies waiting that have not moved for a moment: the client is not reading them.
+    bool NotReading(const Client& client) const;
+    // While what the clients that do not read hold comes to the unread limit, drops the one
+    // holding the most.
+    void DropBiggestNonReaders();
     // Frees a buffer's memory once it is empty, when it has grown big.
     template <typename T>
     void Release(std::vector<T>& buffer);

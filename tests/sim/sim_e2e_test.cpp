@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -424,6 +425,90 @@ TEST(SimEndToEnd, AClientThatNeverReadsIsDroppedButASlowReaderIsNot) {
     }
     EXPECT_EQ(got, static_cast<size_t>(length));
     EXPECT_TRUE(good.Reload());
+}
+
+// What the simulator holds for clients that have stopped reading is bounded all together:
+// at the limit the one holding the most is dropped and the others keep theirs; a client that
+// reads a reply bigger than the limit is not dropped; and a client that reads every reply is
+// served while the limit is reached, not once the time-out has cleared the others.
+TEST(SimEndToEnd, AtTheUnreadLimitTheBiggestNonReaderIsDropped) {
+    const std::string requests = "/tmp/ovra-sim-requests-" + std::to_string(getpid()) + ".txt";
+    std::remove(requests.c_str());
+    SimProcess sim({"--scenario", "demo", "--speed", "0", "--unread-limit", "16", "--request-log",
+                    requests, "--long-log", "Intro_Flythrough:600000", "--long-log",
+                    "Ocean_Waves:400000", "--long-log", "Logo_Spin:200000"}); // 35, 23, 12 MB
+    ASSERT_TRUE(sim.Running());
+    auto asked = [&](int client, const char* code) {
+        const std::string line = "\n" + std::to_string(client) + " " + code + "\n";
+        return Eventually(
+            [&] { return ("\n" + ReadWholeFile(requests)).find(line) != std::string::npos; });
+    };
+    auto glog = [](const char* job) {
+        const auto request = BuildGLOG(job, 0);
+        return Bytes(request.begin(), request.end());
+    };
+
+    // client 1 takes a reply of twice the limit, a little at a time, until it is told to hurry
+    RawClient reader(sim.Port(), 64 << 10);
+    ASSERT_TRUE(reader.Greeted());
+    ASSERT_TRUE(reader.Send(glog("Intro_Flythrough")));
+    int32_t readerLength = 0;
+    ASSERT_TRUE(reader.Int32(readerLength));
+    std::atomic<bool> hurry{false};
+    size_t readerGot = 0;
+    std::jthread reading([&](const std::stop_token& stop) {
+        while (!stop.stop_requested() && readerGot < static_cast<size_t>(readerLength)) {
+            const size_t n = reader.Take(hurry ? (1 << 20) : (16 << 10));
+            if (n == 0) {
+                return;
+            }
+            readerGot += n;
+            if (!hurry) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    });
+
+    // clients 2 and 3 ask for some 23 and 12 MB and read nothing
+    RawClient biggest(sim.Port(), 64 << 10);
+    ASSERT_TRUE(biggest.Greeted());
+    RawClient smaller(sim.Port(), 64 << 10);
+    ASSERT_TRUE(smaller.Greeted());
+    ASSERT_TRUE(biggest.Send(glog("Ocean_Waves")));
+    ASSERT_TRUE(smaller.Send(glog("Logo_Spin")));
+    ASSERT_TRUE(asked(2, "GLOG"));
+    ASSERT_TRUE(asked(3, "GLOG"));
+
+    Client good(sim.Port()); // client 4, with more than the limit waiting for others
+    EXPECT_EQ(good.loadResult, 1);
+
+    const std::string dropped = "client 2: replies not read (";
+    ASSERT_TRUE(Eventually([&] { return sim.Errors().find(dropped) != std::string::npos; }))
+        << sim.Errors();
+    EXPECT_TRUE(good.Reload()); // a few turns of the simulator's loop after the drop
+    const std::string errors = sim.Errors();
+    for (const char* kept : {"client 1:", "client 3:", "client 4:"}) {
+        EXPECT_EQ(errors.find(kept), std::string::npos) << errors;
+    }
+    const size_t held =
+        std::strtoull(errors.c_str() + errors.find(dropped) + dropped.size(), nullptr, 10);
+    EXPECT_GT(held, 11522858u + 4u) << errors; // more than all of client 3's reply
+    EXPECT_TRUE(biggest.ClosedByPeer());
+
+    hurry = true;
+    reading.join();
+    EXPECT_EQ(readerGot, static_cast<size_t>(readerLength));
+    // client 3's reply is whole: the one that held the most went, not everyone
+    int32_t smallerLength = 0;
+    ASSERT_TRUE(smaller.Int32(smallerLength));
+    size_t smallerGot = 0;
+    for (size_t n;
+         smallerGot < static_cast<size_t>(smallerLength) && (n = smaller.Take(1 << 20)) > 0;) {
+        smallerGot += n;
+    }
+    EXPECT_EQ(smallerGot, static_cast<size_t>(smallerLength));
+    EXPECT_EQ(smallerGot, good.Log(BuildGLOG("Logo_Spin", 0)).size());
+    std::remove(requests.c_str());
 }
 
 TEST(SimEndToEnd, TheLocalStatusFileFollowsAFrameUnderWay) {
