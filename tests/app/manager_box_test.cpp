@@ -17,6 +17,17 @@
 
 namespace {
 
+TEST_F(FrameFixture, TheEmptyBoxSaysWhatItIsFor) {
+    Open();
+    QLineEdit* edit = frame->ToolBar()->ManagerBox()->lineEdit();
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(edit->placeholderText(), "Type a manager's host name and press Enter");
+    // read whole, not cut short by the box's width
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()),
+              edit->contentsRect().width() - 4);
+    EXPECT_GE(frame->ToolBar()->ManagerBox()->width(), 200);
+}
+
 TEST_F(FrameFixture, APortTypedInTheBoxGoesWithTheName) {
     // nothing listens at the configured port; the manager is at the one typed
     const uint16_t dead = DeadPort();
