@@ -176,8 +176,8 @@ int TCPcomm::Connect(ConnectionInfo* info) {
     addrinfo* found = nullptr;
     int rc = getaddrinfo(host.c_str(), portText, &hints, &found);
     if (rc != 0 || found == nullptr) {
-        std::string text = "Cannot find the manager " + HostText(info) + ": " +
-                           (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+        std::string text = "Cannot find the manager " + HostText(info) + " (port " + portText +
+                           "): " + (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
         Report(0, text.c_str());
         return 1;
     }

@@ -1,28 +1,22 @@
 #pragma once
-// The program's command line: --help, --version, and --manager HOST[:PORT], which connects to
-// that manager at start as the manager box would.
+// The program's command line: --help, --version, and --manager HOST[:PORT], which puts that
+// name into the manager box and connects to it at start as Enter in the box would.
+//
+// It is read before the application object exists, so that --help, --version and a bad option
+// are answered on a terminal without a display. The options of Qt's own (-platform, -style and
+// the like) are let through for the application object to take.
 
-#include <cstdint>
+#include "net/manager_address.h"
+
 #include <optional>
 #include <string>
-#include <string_view>
-
-class QCoreApplication;
-
-struct ManagerAddress {
-    std::string host;
-    std::optional<uint16_t> port; // the configured port when none is given
-    bool operator==(const ManagerAddress&) const = default;
-};
-
-// "host", "host:port", "[v6 address]" or "[v6 address]:port"; a bare IPv6 address (more than
-// one colon) is a host without a port. None for an empty host or a port outside 1-65535.
-std::optional<ManagerAddress> ParseManagerAddress(std::string_view text);
 
 struct CommandLine {
-    std::optional<ManagerAddress> manager;
+    // the name as given: its port, if any, travels with it into the box and the history
+    std::optional<std::string> manager;
 };
 
-// Parses the application's arguments. --help and --version print and end the program there, as
-// a bad option does with its message (exit code 1).
-CommandLine ParseCommandLine(const QCoreApplication& app);
+// --help, --help-all and --version print to standard output and end the program there (exit
+// code 0); a bad option or a bad --manager value prints its reason, prefixed by the application
+// name, to standard error and ends it with exit code 1.
+CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -5,12 +5,21 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("server");
+    // Under a file-size limit a write past it would end the program (and leave its log cache
+    // behind); ignored, the write fails with EFBIG like a write to a full disk, and the log
+    // cache already copes with that.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The name in the error lines of the command line and the desktop's window class.
+    QApplication::setApplicationName("ovra-queue-manager");
     QApplication::setApplicationVersion(OVRA_VERSION);
+    QApplication::setDesktopFileName("ovra-queue-manager");
+    // before the application object: --help and --version need no display
+    const CommandLine line = ParseCommandLine(argc, argv);
+    QApplication app(argc, argv);
     CServerApp theApp;
-    const CommandLine line = ParseCommandLine(app);
     if (!theApp.InitInstance(nullptr, line.manager)) {
         return 1;
     }

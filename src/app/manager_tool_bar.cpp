@@ -9,9 +9,15 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace {
 constexpr int kBytesRole = Qt::UserRole;
+// what a line edit keeps free either side of its text, and a pixel to spare
+constexpr int kLineEditMargins = 2 * 2 + 1;
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -30,9 +36,20 @@ CManagerToolBar::CManagerToolBar(QWidget* parent) : QToolBar(parent), box_(new Q
     box_->setObjectName(QString("managerBox%1").arg(ids::kManagerBox));
     box_->setEditable(true);
     box_->setInsertPolicy(QComboBox::NoInsert); // we insert, in sorted order
-    box_->setMinimumWidth(200);
-    box_->setMaximumWidth(200);
     box_->lineEdit()->setMaxLength(256);
+    // What an empty box is for, before any manager has been named. The box is 200 pixels wide,
+    // or as wide as it needs to be to show that whole.
+    const QString hint = "Type a manager's host name and press Enter";
+    box_->lineEdit()->setPlaceholderText(hint);
+    QStyleOptionComboBox option;
+    option.initFrom(box_);
+    option.editable = true;
+    const QSize hintSize(box_->lineEdit()->fontMetrics().horizontalAdvance(hint) + kLineEditMargins,
+                         box_->lineEdit()->fontMetrics().height());
+    const int width = std::max(
+        200, box_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, hintSize, box_).width());
+    box_->setMinimumWidth(width);
+    box_->setMaximumWidth(width);
     const QStringList tip = QString(CommandString(ids::kManagerBox)).split('\n');
     box_->setStatusTip(tip.value(0));
     box_->setToolTip(tip.value(1));

@@ -22,10 +22,13 @@ CServerApp::~CServerApp() {
     instance_ = nullptr;
 }
 
-bool CServerApp::InitInstance(Prompter* prompter, const std::optional<ManagerAddress>& manager) {
+bool CServerApp::InitInstance(Prompter* prompter, const std::optional<std::string>& manager) {
     frame_ = new CMainFrame(prompter);
+    // A failed connect tells the operator where the port it tried is set.
+    frame_->Session().SetSettingsFile(frame_->SettingsPath());
     if (manager) {
-        frame_->ConnectAtStart(manager->host, manager->port);
+        // the port, if any, stays with the name, as when it is typed into the box
+        frame_->ConnectAtStart(*manager, std::nullopt);
     }
     if (!frame_->Create()) {
         delete frame_;

@@ -2,9 +2,8 @@
 // CServerApp: the application object. It creates the main window at start and owns it for
 // the run; everything else hangs off the main window.
 
-#include "app/command_line.h"
-
 #include <optional>
+#include <string>
 
 class CMainFrame;
 class Prompter;
@@ -17,10 +16,10 @@ class CServerApp {
     CServerApp(const CServerApp&) = delete;
     CServerApp& operator=(const CServerApp&) = delete;
 
-    // Creates and shows the main window, connecting at start to `manager` when one is given;
-    // false ends the program.
+    // Creates and shows the main window; a `manager` given goes into the manager box, as typed,
+    // and is connected to at start. false ends the program.
     bool InitInstance(Prompter* prompter = nullptr,
-                      const std::optional<ManagerAddress>& manager = std::nullopt);
+                      const std::optional<std::string>& manager = std::nullopt);
     CMainFrame* MainFrame() { return frame_; }
     static CServerApp* Instance() { return instance_; }
 

@@ -3,8 +3,6 @@
 #include "details/property_rows.h"
 #include "platform/display_text.h"
 
-#include <QBrush>
-
 bool LogRowModel::Show(const std::string& path, const LogGrammar& grammar) {
     const LogIndex::Update update = index_.Refresh(path, grammar);
     const int total = static_cast<int>(index_.RowCount());
@@ -81,9 +79,6 @@ QVariant LogRowModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         const Parsed& p = Parse(index.row());
         return index.column() == 0 ? p.label : p.value;
-    }
-    if (role == Qt::ForegroundRole) {
-        return QBrush(QColor(0, 0, 255));
     }
     return {};
 }

@@ -2,8 +2,6 @@
 
 #include "platform/display_text.h"
 
-#include <QBrush>
-
 void PropertyRows::EndBatch() {
     batching_ = false;
     const int total = static_cast<int>(rows_.size());
@@ -67,9 +65,6 @@ QVariant PropertyRows::data(const QModelIndex& index, int role) const {
         }
         const QString label = NameToDisplay(row.property);
         return row.indented ? QLatin1String(kIndent) + label : label;
-    }
-    if (role == Qt::ForegroundRole) {
-        return QBrush(QColor(0, 0, 255));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "manager_session.h"
 
+#include "manager_address.h"
 #include "proto/requests.h"
 
 #include <algorithm>
@@ -44,6 +45,16 @@ void ManagerSession::OnConnect() {
         window_.FocusManagerBox();
         return;
     }
+    // A name that cannot be a manager's leaves the current session alone, as an empty one.
+    const std::optional<ManagerAddress> address = ParseManagerAddress(name);
+    if (!address) {
+        window_.ShowMessage("Cannot connect to \"" + name +
+                                "\": a manager is named HOST or HOST:PORT, with a port from 1 "
+                                "to 65535 ([ADDRESS]:PORT for an IPv6 address).",
+                            "Connecting to Manager", MessageIcon::Warning);
+        window_.FocusManagerBox();
+        return;
+    }
     readOnly_ = 0;
 
     if (Connected() && transport_ != nullptr) {
@@ -66,18 +77,17 @@ void ManagerSession::OnConnect() {
 
     window_.SetWaitCursor(true);
     ResetConnectionInfo(connection_);
-    SetFieldText(connection_.host, name);
-    connection_.port = managerPort_;
+    // The name goes to the history as typed, port and all; the host alone to the transport.
+    SetFieldText(connection_.host, address->host);
+    connection_.port = address->port.value_or(managerPort_);
+    portTyped_ = address->port.has_value();
 
-    if (transport_->Connect(&connection_) != 0) {
-        window_.SetWaitCursor(false);
-        CloseSession();
-        model_.ClearQueue();
-        return;
-    }
-
+    connecting_ = true;
+    const bool opened = transport_->Connect(&connection_) == 0;
     int32_t greeting = 0;
-    if (!Receive(&greeting, sizeof greeting, kExchangeTimeout)) {
+    const bool greeted = opened && Receive(&greeting, sizeof greeting, kExchangeTimeout);
+    connecting_ = false;
+    if (!greeted) {
         window_.SetWaitCursor(false);
         CloseSession();
         model_.ClearQueue();
@@ -157,9 +167,24 @@ void ManagerSession::CloseSession() {
     connectEnabled_ = true;
 }
 
+std::string ManagerSession::PortHint() const {
+    const std::string setting = std::to_string(managerPort_) +
+                                ", is set by \"Manager Port\" in the [Connection] section of " +
+                                settingsFile_;
+    if (portTyped_) {
+        return "Port " + std::to_string(connection_.port) +
+               " was typed after the name; the default port, " + setting + ".";
+    }
+    return "The default port, " + setting +
+           "; a port typed after the name (HOST:PORT) is used instead.";
+}
+
 void ManagerSession::OnTransportError(int code, const char* text) {
-    const char* message = text != nullptr ? text : "";
+    std::string message = text != nullptr ? text : "";
     if (code == 0) {
+        if (connecting_) {
+            message += "\n\n" + PortHint();
+        }
         if (Connected() && transport_ != nullptr) {
             CloseSession();
         }

@@ -32,7 +32,8 @@ class ManagerSession {
     ManagerSession(const ManagerSession&) = delete;
     ManagerSession& operator=(const ManagerSession&) = delete;
 
-    // The Connect command: opens a session to the manager named in the manager box.
+    // The Connect command: opens a session to the manager named in the manager box, at the port
+    // typed after the name (HOST:PORT, [ADDRESS]:PORT) or else at the manager port.
     void OnConnect();
     // Registered with the transport: code 0 = error, 1 = warning, anything else is ignored.
     void OnTransportError(int code, const char* text);
@@ -91,6 +92,8 @@ class ManagerSession {
     const std::string& LastConnectedName() const { return lastConnectedName_; }
     uint16_t ManagerPort() const { return managerPort_; }
     void SetManagerPort(uint16_t port) { managerPort_ = port; }
+    // The settings file that holds the manager port, named when a connect fails.
+    void SetSettingsFile(std::string path) { settingsFile_ = std::move(path); }
     bool ConnectEnabled() const { return connectEnabled_; }
     void SetConnectEnabled(bool enabled) { connectEnabled_ = enabled; }
     bool TitleSaved() const { return titleSaved_; }
@@ -114,6 +117,9 @@ class ManagerSession {
     int ReceiveLog(const std::string& path);
     // Deletes a job's cache file and takes it off the fetched list.
     void DropJobLog(std::string_view job);
+    // Where the port of a failed connect came from and where the default is set; the
+    // transport's report names only the host and the port it tried.
+    std::string PortHint() const;
 
     QueueModel& model_;
     SessionWindow& window_;
@@ -125,6 +131,10 @@ class ManagerSession {
     std::string savedTitle_;
     bool titleSaved_ = false;
     uint16_t managerPort_ = kDefaultManagerPort;
+    std::string settingsFile_ = "the settings file";
+    // Set from Connect until the greeting has arrived: a report then is a failed connect.
+    bool connecting_ = false;
+    bool portTyped_ = false; // the connect under way goes to a port typed with the name
     bool connectEnabled_ = false;
     // kept for the run; a closed session does not empty them
     std::vector<std::string> fetchedJobLogs_;

@@ -71,9 +71,11 @@ using Strings = std::vector<std::string>;
 TEST_F(Details, TabSetsFollowTheSelection) {
     OpenDemo();
     EXPECT_EQ(TabTexts(), (Strings{"Manager Status", "Manager Configuration"}));
-    // a third and two thirds of the list's width at its first fill
-    const int width = View()->List()->columnWidth(0) + View()->List()->columnWidth(1);
-    EXPECT_NEAR(View()->List()->columnWidth(0) * 3, width, 3);
+    // PROPERTY a third of the list's width at its first fill, which was before the window
+    // took this size; VALUE reaches the list's right edge
+    const int width = View()->List()->viewport()->width();
+    EXPECT_EQ(View()->List()->columnWidth(0) + View()->List()->columnWidth(1), width);
+    EXPECT_LT(View()->List()->columnWidth(0) * 3, width);
     EXPECT_GT(width, 300);
     EXPECT_EQ(Value("Number of Jobs"), "10");
     EXPECT_EQ(Value("Number of Servers"), "8");

@@ -14,6 +14,11 @@
 #include "support/working_directory.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +259,134 @@ TEST_F(LogPane, ShowsWhatTheEagerParseGives) {
     }
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+// The list's columns: PROPERTY a third of the first width, VALUE the rest, whatever the pane
+// becomes.
+TEST(PropertyList, ValueReachesTheRightEdgeAsThePaneWidens) {
+    CTabCtrlView view;
+    view.resize(600, 400);
+    view.OnInitialUpdate();
+    view.show();
+    QCoreApplication::processEvents();
+    CPropertyListCtrl* list = view.List();
+    QHeaderView* header = list->horizontalHeader();
+    auto valueEnd = [&] { return header->sectionViewportPosition(1) + list->columnWidth(1); };
+    const int first = list->viewport()->width();
+    ASSERT_GT(first, 300);
+    EXPECT_EQ(list->columnWidth(0), first / 3);
+    EXPECT_EQ(valueEnd(), first);
+
+    view.resize(1000, 400);
+    QCoreApplication::processEvents();
+    const int wide = list->viewport()->width();
+    ASSERT_GT(wide, first + 300);
+    EXPECT_EQ(list->columnWidth(0), first / 3);
+    EXPECT_EQ(valueEnd(), wide);
+
+    // the operator drags PROPERTY's right edge further right
+    QWidget* bar = header->viewport();
+    const int edge = list->columnWidth(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(bar, QPoint(edge + 50, y));
+    QTest::mouseMove(bar, QPoint(edge + 100, y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(edge + 100, y));
+    EXPECT_EQ(list->columnWidth(0), first / 3 + 100);
+    EXPECT_EQ(valueEnd(), wide);
+
+    list->ShowLog(true); // the other model keeps the widths
+    EXPECT_EQ(list->columnWidth(0), first / 3 + 100);
+    EXPECT_EQ(valueEnd(), wide);
+    list->ShowLog(false);
+
+    // narrower than at first: VALUE keeps its two thirds, and the list scrolls
+    view.resize(400, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(1), first * 2 / 3);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+}
+
+double Luminance(const QColor& c) {
+    auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Pure blue on a light base; on a dark one a light blue that reads well (7:1 and more).
+TEST(PropertyList, TheBlueReadsOnTheDesktopsBase) {
+    const QColor pure(0, 0, 255);
+    const struct {
+        QColor base;
+        bool light;
+    } cases[] = {
+        {QColor(255, 255, 255), true}, {QColor(252, 252, 252), true}, {QColor(239, 239, 239), true},
+        {QColor(192, 192, 192), true}, {QColor(53, 53, 53), false},   {QColor(35, 38, 41), false},
+        {QColor(30, 30, 30), false},   {QColor(0, 0, 0), false},      {QColor(0, 0, 64), false},
+    };
+    for (const auto& c : cases) {
+        const QColor text = CPropertyListCtrl::TextColor(c.base);
+        if (c.light) {
+            EXPECT_EQ(text, pure) << c.base.name().toStdString();
+            continue;
+        }
+        EXPECT_GE(Contrast(text, c.base), 7.0) << c.base.name().toStdString();
+        // still a blue: full blue, lighter red and green in equal measure
+        EXPECT_EQ(text.blue(), 255) << c.base.name().toStdString();
+        EXPECT_EQ(text.red(), text.green()) << c.base.name().toStdString();
+        EXPECT_GT(text.red(), 0) << c.base.name().toStdString();
+        EXPECT_LT(text.red(), 255) << c.base.name().toStdString();
+    }
+    // a middle grey, where no blue reads well: the one that reads best, not white
+    const QColor grey(128, 128, 128);
+    const QColor mid = CPropertyListCtrl::TextColor(grey);
+    EXPECT_GE(Contrast(mid, grey), Contrast(pure, grey));
+    EXPECT_EQ(mid.blue(), 255);
+    EXPECT_LT(mid.red(), 255);
+}
+
+// What the list paints when the desktop's palette turns dark, and back.
+TEST(PropertyList, PaintsItsRowsInTheBlueOfItsBase) {
+    QWidget pane;
+    pane.resize(400, 200);
+    auto* list = new CPropertyListCtrl(&pane);
+    list->resize(400, 200);
+    list->SetColumnWidths(400);
+    list->Rows()->Add("\u2588\u2588\u2588\u2588", "\u2588\u2588\u2588\u2588", true); // full blocks
+    pane.show();
+    auto painted = [&](const QColor& colour) {
+        const QImage image = list->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                n += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const QColor pure(0, 0, 255);
+    const QColor dark(30, 30, 30);
+    const QColor tint = CPropertyListCtrl::TextColor(dark);
+    EXPECT_GT(painted(pure), 100);
+
+    QPalette night = pane.palette();
+    night.setColor(QPalette::Base, dark);
+    night.setColor(QPalette::Text, Qt::white);
+    pane.setPalette(night);
+    QCoreApplication::processEvents();
+    EXPECT_GT(painted(tint), 100);
+    EXPECT_EQ(painted(pure), 0);
+
+    pane.setPalette(QPalette(QColor(239, 239, 239)));
+    QCoreApplication::processEvents();
+    EXPECT_GT(painted(pure), 100);
 }
 
 } // namespace

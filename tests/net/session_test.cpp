@@ -115,6 +115,8 @@ TEST_F(Session, TransportErrorDuringQmgrClosesWithoutLoading) {
     const std::string& box = window.calls[1 + kCloseSession.size()];
     EXPECT_EQ(box.rfind("message error [ Queue Manager Transport Error   ] ", 0), 0u) << box;
     EXPECT_NE(box.find("the manager closed the connection"), std::string::npos);
+    // the connection was made: nothing to say about the port
+    EXPECT_EQ(box.find("Manager Port"), std::string::npos) << box;
     EXPECT_EQ(window.calls.back(), "arrow");
     EXPECT_FALSE(window.Called("rebuild tree"));
     EXPECT_FALSE(session.SessionExists());
@@ -122,15 +124,103 @@ TEST_F(Session, TransportErrorDuringQmgrClosesWithoutLoading) {
     EXPECT_TRUE(peer.Finish().empty());
 }
 
-TEST_F(Session, DeadPortShowsTheTransportErrorAndClosesTheSession) {
-    window.managerBox = "127.0.0.1";
-    session.SetManagerPort(DeadPort());
-    session.OnConnect();
-    ASSERT_EQ(window.Messages().size(), 1u);
-    EXPECT_NE(window.Messages()[0].find("Connection refused"), std::string::npos);
-    EXPECT_EQ(window.calls.back(), "delete tree items"); // the CloseSession of step 7
-    EXPECT_FALSE(session.SessionExists());
-    EXPECT_TRUE(session.ConnectEnabled());
+TEST_F(Session, AFailedConnectNamesThePortAndWhereTheDefaultIsSet) {
+    session.SetSettingsFile("/farm/ovra-queue-manager.ini");
+    const uint16_t deadPort = DeadPort();
+    const std::string dead = std::to_string(deadPort);
+    const std::string setting =
+        "is set by \"Manager Port\" in the [Connection] section of /farm/ovra-queue-manager.ini";
+    struct Case {
+        std::string box;
+        uint16_t configured;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"127.0.0.1",
+         deadPort,
+         {"Cannot connect to the manager \"127.0.0.1\" on port " + dead + ": Connection refused",
+          "\n\nThe default port, " + dead + ", " + setting +
+              "; a port typed after the name (HOST:PORT) is used instead."}},
+        {"127.0.0.1:" + dead,
+         1710,
+         {"Cannot connect to the manager \"127.0.0.1\" on port " + dead + ": Connection refused",
+          "\n\nPort " + dead + " was typed after the name; the default port, 1710, " + setting +
+              "."}},
+        {"no-such-manager.invalid:1711",
+         1710,
+         {"Cannot find the manager \"no-such-manager.invalid\" (port 1711): ",
+          "Port 1711 was typed after the name"}},
+    };
+    for (const Case& c : cases) {
+        window.calls.clear();
+        window.managerBox = c.box;
+        session.SetManagerPort(c.configured);
+        session.OnConnect();
+        const auto messages = window.Messages();
+        ASSERT_EQ(messages.size(), 1u) << c.box;
+        EXPECT_EQ(messages[0].rfind("message error [ Queue Manager Transport Error   ] ", 0), 0u);
+        for (const std::string& w : c.words) {
+            EXPECT_NE(messages[0].find(w), std::string::npos) << messages[0];
+        }
+        EXPECT_EQ(window.calls.back(), "delete tree items"); // the CloseSession of step 7
+        EXPECT_FALSE(session.SessionExists());
+        EXPECT_TRUE(session.ConnectEnabled());
+        EXPECT_EQ(session.ManagerPort(), c.configured);
+    }
+}
+
+TEST_F(Session, APortTypedAfterTheNameIsUsedForThatConnect) {
+    // at the configured port nothing listens: only the typed one reaches the manager
+    const uint16_t configured = DeadPort();
+    struct Case {
+        const char* before; // the port
+        const char* after;
+        const char* kept; // the port
+    } cases[] = {{"127.0.0.1:", "", "127.0.0.1:"}, {" [127.0.0.1]:", "  ", "[127.0.0.1]:"}};
+    for (const Case& c : cases) {
+        ScriptPeer peer;
+        EmptyQueue(peer);
+        peer.Start();
+        const std::string port = std::to_string(peer.Port());
+        const std::string typed = c.before + port + c.after;
+        const std::string name = c.kept + port;
+        window.calls.clear();
+        window.history.clear();
+        window.managerBox = typed;
+        session.SetManagerPort(configured);
+        session.OnConnect();
+        ASSERT_TRUE(session.SessionExists()) << typed;
+        EXPECT_TRUE(window.Messages().empty()) << window.Messages()[0];
+        EXPECT_EQ(loadResult, 1);
+        EXPECT_EQ(session.Connection().port, peer.Port());
+        EXPECT_STREQ(session.Connection().host, "127.0.0.1");
+        // the name as typed, trimmed, is the one the history and the last connection keep
+        EXPECT_TRUE(window.Called("history add " + name));
+        EXPECT_EQ(session.LastConnectedName(), name);
+        EXPECT_EQ(session.ManagerPort(), configured);
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty()); // the same bytes on the wire as ever
+    }
+}
+
+TEST_F(Session, ANameThatCannotBeAManagersLeavesTheSessionAlone) {
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    Connect(peer);
+    for (const std::string name :
+         {"render01:", "127.0.0.1:0", "127.0.0.1:65536", "[::1", ":1710"}) {
+        window.calls.clear();
+        window.managerBox = "  " + name + " ";
+        session.OnConnect();
+        EXPECT_EQ(window.calls,
+                  (Calls{"message warning [Connecting to Manager] Cannot connect to \"" + name +
+                             "\": a manager is named HOST or HOST:PORT, with a port from 1 to "
+                             "65535 ([ADDRESS]:PORT for an IPv6 address).",
+                         "focus manager box"}));
+        EXPECT_TRUE(session.Connected());
+        EXPECT_EQ(session.LastConnectedName(), "127.0.0.1");
+    }
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
 }
 
 TEST_F(Session, GreetingNeverSentTimesOut) {
@@ -140,6 +230,10 @@ TEST_F(Session, GreetingNeverSentTimesOut) {
     ConnectTo(peer);
     ASSERT_EQ(window.Messages().size(), 1u);
     EXPECT_NE(window.Messages()[0].find("timed out after 5 s"), std::string::npos);
+    // a port where something else listens, say: the connect failed, so the port is named
+    EXPECT_NE(window.Messages()[0].find("\n\nThe default port, " + std::to_string(peer.Port())),
+              std::string::npos)
+        << window.Messages()[0];
     EXPECT_FALSE(session.SessionExists());
     EXPECT_TRUE(peer.Finish().empty());
 }

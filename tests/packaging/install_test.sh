@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The install: every file where the desktop looks for it, and a desktop entry that validates.
+# The install: every file where the desktop looks for it, a desktop entry that validates, and
+# manual pages that render cleanly and list the options each program itself lists.
 set -euo pipefail
 build="$1"
 root=$(mktemp -d)
@@ -13,6 +14,8 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/ovra-queue-manager.svg
     usr/share/doc/ovra-queue-manager/README.md
     usr/share/doc/ovra-queue-manager/ovra-manager-sim.md
+    usr/share/man/man1/ovra-queue-manager.1.gz
+    usr/share/man/man1/ovra-manager-sim.1.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ovra-queue-manager.png")
@@ -31,5 +34,23 @@ desktop-file-validate "$root/usr/share/applications/ovra-queue-manager.desktop" 
 for size in 16 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/ovra-queue-manager.png" |
         grep -q "$size x $size" || { echo "wrong size: ${size}x${size}"; status=1; }
+done
+# Each manual page renders without a warning, and its OPTIONS are the long options that the
+# program's own --help prints, no more and no fewer.
+for program in ovra-queue-manager ovra-manager-sim; do
+    page="$root/usr/share/man/man1/$program.1.gz"
+    [ -s "$page" ] || continue
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || { echo "$program.1: $warnings"; status=1; }
+    shown=$(zcat "$page" | groff -man -Tutf8 -P-cbou 2>/dev/null |
+        sed -n '/^OPTIONS/,/^[A-Z]/p' | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
+        sort -u)
+    listed=$(env -i "$root/usr/bin/$program" --help | grep -oE '^ +(-[a-z?], )*--[a-z-]+' |
+        grep -oE -- '--[a-z-]+' | sort -u)
+    if [ -z "$listed" ] || [ "$shown" != "$listed" ]; then
+        echo "$program.1 shows the options:"; echo "$shown"
+        echo "$program --help lists:"; echo "$listed"
+        status=1
+    fi
 done
 exit $status

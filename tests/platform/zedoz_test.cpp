@@ -94,7 +94,9 @@ TEST_F(ZedozTest, ConnectFailuresAreReportedWithNameAndPort) {
         std::vector<std::string> words;
     } cases[] = {
         {"127.0.0.1", dead, {"\"127.0.0.1\"", std::to_string(dead), "Connection refused"}},
-        {"no-such-manager.invalid", 1710, {"Cannot find", "\"no-such-manager.invalid\""}},
+        {"no-such-manager.invalid",
+         1711,
+         {"Cannot find the manager \"no-such-manager.invalid\" (port 1711): "}},
     };
     for (const Case& c : cases) {
         reports.clear();
