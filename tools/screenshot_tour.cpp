@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     QDir::setCurrent(work);
 
     CMainFrame frame;
-    frame.ConnectAtStart("127.0.0.1", static_cast<uint16_t>(std::atoi(argv[1])));
+    frame.ConnectAtStart(std::string("127.0.0.1:") + argv[1]);
     if (!frame.Create()) {
         return 1;
     }

@@ -59,6 +59,7 @@ CMainFrame::CMainFrame(Prompter* prompter)
     });
     settingsPath_ = SettingsFilePath(QDir::currentPath().toStdString(),
                                      QCoreApplication::applicationFilePath().toStdString());
+    session_.SetSettingsFile(settingsPath_);
     setWindowTitle(kTitle);
     setWindowIcon(ApplicationIcon());
 }
@@ -77,9 +78,8 @@ QAction* CMainFrame::Action(int id) const {
 
 // --- start-up ---------------------------------------------------------------------------
 
-void CMainFrame::ConnectAtStart(const std::string& host, std::optional<uint16_t> port) {
-    startManager_ = host;
-    startPort_ = port;
+void CMainFrame::ConnectAtStart(const std::string& manager) {
+    startManager_ = manager;
 }
 
 bool CMainFrame::Create() {
@@ -108,7 +108,7 @@ bool CMainFrame::Create() {
 
 void CMainFrame::PreCreateWindow() {
     ReadSettings(settingsPath_, SettingsPhase::PreCreate, settings_);
-    session_.SetManagerPort(startPort_.value_or(settings_.managerPort));
+    session_.SetManagerPort(settings_.managerPort);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
@@ -631,7 +631,7 @@ void CMainFrame::OnDestroy() {
     settings_.splitWidth = splitter_->sizes().value(0);
     settings_.managers = toolBar_->ManagerList();
     settings_.lastConnection = session_.LastConnectedName();
-    // settings_.managerPort stays as read: a port given on the command line is for this run
+    // settings_.managerPort stays as read: a port typed after the name stays with the name
     SaveSettings(settingsPath_, settings_);
 
     tree_->DeleteAllItems();

@@ -42,9 +42,9 @@ class CMainFrame : public QMainWindow,
     explicit CMainFrame(Prompter* prompter = nullptr);
     ~CMainFrame() override;
 
-    // Before Create: the manager the command line names, connected to at start in place of
-    // the automatic connection, at `port` for this run when one is given.
-    void ConnectAtStart(const std::string& host, std::optional<uint16_t> port);
+    // Before Create: the manager the command line names (HOST or HOST:PORT, as the manager box
+    // takes it), connected to at start in place of the automatic connection.
+    void ConnectAtStart(const std::string& manager);
     // Reads the settings, builds the bars and panes and posts the start-up commands. false
     // when a part could not be created.
     bool Create();
@@ -159,7 +159,6 @@ class CMainFrame : public QMainWindow,
     bool actionInProgress_ = false;
     bool postDeletionRefresh_ = false;
     std::optional<std::string> startManager_;
-    std::optional<uint16_t> startPort_;
     bool destroyed_ = false;
     bool waitCursor_ = false;
     bool detailsActive_ = false;

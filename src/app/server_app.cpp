@@ -24,11 +24,9 @@ CServerApp::~CServerApp() {
 
 bool CServerApp::InitInstance(Prompter* prompter, const std::optional<std::string>& manager) {
     frame_ = new CMainFrame(prompter);
-    // A failed connect tells the operator where the port it tried is set.
-    frame_->Session().SetSettingsFile(frame_->SettingsPath());
     if (manager) {
         // the port, if any, stays with the name, as when it is typed into the box
-        frame_->ConnectAtStart(*manager, std::nullopt);
+        frame_->ConnectAtStart(*manager);
     }
     if (!frame_->Create()) {
         delete frame_;

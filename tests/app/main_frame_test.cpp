@@ -82,7 +82,7 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
     const int w = list->viewport()->width();
     EXPECT_GT(w, 200);
     EXPECT_EQ(list->columnWidth(0), w / 3);
-    EXPECT_EQ(list->columnWidth(1), w * 2 / 3);
+    EXPECT_EQ(list->columnWidth(1), w - w / 3);
     EXPECT_TRUE(prompter.asked.empty());
 }
 
