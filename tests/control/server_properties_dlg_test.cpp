@@ -37,56 +37,42 @@ TEST_F(ScheduleDialogs, OkRightAfterOpeningSendsBackWhatCame) {
     WeekSchedule sent = received;
     sent.attendedPriority = kPriorityStop;
 
-    ScriptPeer peer;
-    Farm(peer);
-    // the second of the case twins: found by its id, not by its name
-    peer.Expect(GwksBytes(kRender01Twin)).Reply(AsBytes(received));
-    peer.Expect(SwksBytes(kRender01Twin, sent)).ReplyInt32(1);
-    Open(peer);
+    // OK, or Enter wherever the focus is
+    for (const bool enter : {false, true}) {
+        ScriptPeer peer;
+        Farm(peer);
+        // the second of the case twins: found by its id, not by its name
+        peer.Expect(GwksBytes(kRender01Twin)).Reply(AsBytes(received));
+        peer.Expect(SwksBytes(kRender01Twin, sent)).ReplyInt32(1);
+        Open(peer);
 
-    CServerPropertiesDlg dialog(session, model, kRender01Twin, Cursor());
-    EXPECT_EQ(Cursors(), (std::vector<std::string>{"wait", "arrow"}));
-    Show(dialog);
-    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
-    // centred to within the window frame's margins, which are not known before it is shown
-    const QPoint off = dialog.frameGeometry().center() - middle;
-    EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 4);
-    EXPECT_EQ(dialog.Grid().CellColour(3, 4), (GridRgb{0, 0, 255}));
-    EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kAllowId)->isEnabled());
-    EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kDisallowId)->isEnabled());
-    for (int id : {kAttendedStopId, kUnattendedLowId}) {
-        auto* radio = ControlOf<QRadioButton>(dialog, id);
-        EXPECT_TRUE(radio->isChecked()) << id;
-        EXPECT_FALSE(radio->isVisible()) << id;
-        EXPECT_FALSE(radio->isEnabled()) << id;
+        CServerPropertiesDlg dialog(session, model, kRender01Twin, Cursor());
+        EXPECT_EQ(Cursors(), (std::vector<std::string>{"wait", "arrow"}));
+        Show(dialog);
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        // centred to within the window frame's margins, which are not known before it is shown
+        const QPoint off = dialog.frameGeometry().center() - middle;
+        EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 4);
+        EXPECT_EQ(dialog.Grid().CellColour(3, 4), (GridRgb{0, 0, 255}));
+        EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kAllowId)->isEnabled());
+        EXPECT_FALSE(ControlOf(dialog, CServerPropertiesDlg::kDisallowId)->isEnabled());
+        for (int id : {kAttendedStopId, kUnattendedLowId}) {
+            auto* radio = ControlOf<QRadioButton>(dialog, id);
+            EXPECT_TRUE(radio->isChecked()) << id;
+            EXPECT_FALSE(radio->isVisible()) << id;
+            EXPECT_FALSE(radio->isEnabled()) << id;
+        }
+        if (enter) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Return);
+        } else {
+            Click(dialog, 1);
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(Cursors(), (std::vector<std::string>{"wait", "arrow", "wait", "arrow"}));
+        Done(peer);
     }
-    Click(dialog, 1);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(Cursors(), (std::vector<std::string>{"wait", "arrow", "wait", "arrow"}));
-    Done(peer);
-}
-
-// Enter is OK's, wherever the focus is in the editor: the schedule goes back as it came.
-TEST_F(ScheduleDialogs, EnterIsOk) {
-    WeekSchedule received{};
-    received.hours[1][9] = 1;
-    received.attendedPriority = 7;
-    received.unattendedPriority = 1;
-    WeekSchedule sent = received;
-    sent.attendedPriority = kPriorityStop;
-    ScriptPeer peer;
-    Farm(peer);
-    peer.Expect(GwksBytes(kRender01Twin)).Reply(AsBytes(received));
-    peer.Expect(SwksBytes(kRender01Twin, sent)).ReplyInt32(1);
-    Open(peer);
-    CServerPropertiesDlg dialog(session, model, kRender01Twin, Cursor());
-    Show(dialog);
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog.isVisible());
-    Done(peer);
 }
 
 TEST_F(ScheduleDialogs, MouseAndButtonsMakeTheScheduleThatIsSent) {
