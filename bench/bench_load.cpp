@@ -24,11 +24,12 @@ namespace {
 struct LoopbackClient {
     QueueModel model;
     QuietWindow window;
-    ManagerSession session{model, window};
+    ManagerSession session{model};
+    ConnectionFlow flow{session, window};
     explicit LoopbackClient(uint16_t port) {
         window.printMessages = true;
         session.SetManagerPort(port);
-        session.OnConnect();
+        flow.OnConnect();
     }
 };
 

@@ -39,7 +39,7 @@ SessionUnderTest::~SessionUnderTest() {
 
 bool SessionUnderTest::Connect(std::span<const uint8_t> stream) {
     Manager().SetStream(stream);
-    session.OnConnect();
+    flow.OnConnect();
     return session.SessionExists();
 }
 

@@ -53,7 +53,8 @@ class SessionUnderTest {
 
     QueueModel model;
     QuietWindow window;
-    ManagerSession session{model, window};
+    ManagerSession session{model};
+    ConnectionFlow flow{session, window};
     int loaded = -1;
 
   private:

@@ -2,7 +2,7 @@
 // CClockStatusBar: the message pane, which shows the loading progress while the queue loads,
 // and the clock pane, which a click switches between the time and the date.
 
-#include "net/session_window.h"
+#include "net/load_progress.h"
 #include "platform/window_timers.h"
 
 #include <QElapsedTimer>

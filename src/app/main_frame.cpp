@@ -45,7 +45,8 @@ constexpr int kFirstHeight = 640;
 } // namespace
 
 CMainFrame::CMainFrame(Prompter* prompter)
-    : session_(model_, *this), prompter_(prompter), timers_(this, [this](int id) { OnTimer(id); }) {
+    : session_(model_), flow_(session_, *this), prompter_(prompter),
+      timers_(this, [this](int id) { OnTimer(id); }) {
     if (prompter_ == nullptr) {
         ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
         prompter_ = ownPrompter_.get();
@@ -217,14 +218,14 @@ bool CMainFrame::OnCreateClient() {
     }
     if (!settings_.lastConnection.empty()) {
         toolBar_->SetManagerText(settings_.lastConnection);
-        session_.SetConnectEnabled(true);
+        flow_.SetConnectEnabled(true);
     } else {
         if (toolBar_->ManagerBox()->count() > 0) {
             toolBar_->ManagerBox()->setCurrentIndex(0);
         } else {
             toolBar_->ManagerBox()->setEditText(QString());
         }
-        session_.SetConnectEnabled(false);
+        flow_.SetConnectEnabled(false);
     }
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -254,9 +255,9 @@ bool CMainFrame::OnCreateClient() {
     }
     if (startManager_) {
         toolBar_->SetManagerText(*startManager_);
-        session_.SetConnectEnabled(true);
+        flow_.SetConnectEnabled(true);
     }
-    if (startManager_ || (settings_.preferences.autoConnect && session_.ConnectEnabled())) {
+    if (startManager_ || (settings_.preferences.autoConnect && flow_.ConnectEnabled())) {
         QMetaObject::invokeMethod(
             this, [this] { OnPrivateCommand(ids::kAutoConnect); }, Qt::QueuedConnection);
     }
@@ -387,7 +388,7 @@ void CMainFrame::OnPrivateCommand(int id) {
 }
 
 void CMainFrame::OnConnect() {
-    session_.OnConnect();
+    flow_.OnConnect();
     UpdateCommandUI();
 }
 
@@ -512,7 +513,7 @@ void CMainFrame::UpdateCommandUI() {
     const bool canDelete = CanDelete(selection_, readOnly);
     // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
-        {ids::kConnect, session_.ConnectEnabled()},
+        {ids::kConnect, flow_.ConnectEnabled()},
         {ids::kDelete, canDelete},
         {ids::kProperties, CanShowProperties(selection_)},
         {ids::kDeactivate, canActivate},
@@ -548,7 +549,7 @@ void CMainFrame::OnTreeSelectionChanged(const QModelIndex& index) {
 }
 
 void CMainFrame::OnManagerTextChanged(const std::string& text) {
-    session_.SetConnectEnabled(text != session_.LastConnectedName() || !session_.SessionExists());
+    flow_.SetConnectEnabled(text != session_.LastConnectedName() || !session_.SessionExists());
     UpdateCommandUI();
 }
 
@@ -644,7 +645,7 @@ void CMainFrame::OnDestroy() {
     session_.DeleteCachedLogs();
 }
 
-// --- SessionWindow ----------------------------------------------------------------------
+// --- ConnectionHost ---------------------------------------------------------------------
 
 std::string CMainFrame::ManagerBoxText() {
     return toolBar_->ManagerText();

@@ -3,6 +3,7 @@
 // queue model, the tool bar with the manager box, the status bar and the two panes, and it is
 // the window the session's effects land on.
 
+#include "control/connection_flow.h"
 #include "control/queue_actions.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"
@@ -33,7 +34,7 @@ class QMenu;
 class QSplitter;
 
 class CMainFrame : public QMainWindow,
-                   public SessionWindow,
+                   public ConnectionHost,
                    public DetailsHost,
                    public ActionsHost,
                    public TreeHost {
@@ -95,7 +96,7 @@ class CMainFrame : public QMainWindow,
     // The details pane is the active view (the operator clicked into it last).
     bool DetailsActive() const { return detailsActive_; }
 
-    // --- SessionWindow (also what the panes use) ---
+    // --- ConnectionHost (also what the panes use) ---
     std::string ManagerBoxText() override;
     void FocusManagerBox() override;
     void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -165,6 +166,7 @@ class CMainFrame : public QMainWindow,
 
     QueueModel model_;
     ManagerSession session_;
+    ConnectionFlow flow_;
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter* prompter_;
 

@@ -5,31 +5,13 @@
 
 #include <algorithm>
 
-namespace {
-std::string Trim(std::string_view text) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && space(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && space(text[end - 1])) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-} // namespace
-
-ManagerSession::ManagerSession(QueueModel& model, SessionWindow& window)
-    : model_(model), window_(window) {
+ManagerSession::ManagerSession(QueueModel& model) : model_(model) {
     ResetConnectionInfo(connection_);
     LogCache::RemoveAbandoned(".");
 }
 
 ManagerSession::~ManagerSession() {
-    // The windows are going away too; only the connection is released here.
+    // Whoever listens is going away too; only the connection is released here.
     if (transport_ != nullptr) {
         transport_->Disconnect(&connection_);
         zedozDestroy(transport_);
@@ -37,23 +19,29 @@ ManagerSession::~ManagerSession() {
     }
 }
 
-void ManagerSession::OnConnect() {
-    const std::string name = Trim(window_.ManagerBoxText());
-    if (name.empty()) {
-        window_.ShowMessage("You must specify a Manager to establish a Connection",
-                            "Missing Service Manager Name", MessageIcon::Warning);
-        window_.FocusManagerBox();
-        return;
+void ManagerSession::AddListener(SessionListener& listener) {
+    listeners_.push_back(&listener);
+}
+
+void ManagerSession::RemoveListener(SessionListener& listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
+                     listeners_.end());
+}
+
+template <typename Tell>
+void ManagerSession::TellListeners(Tell&& tell) {
+    const std::vector<SessionListener*> listeners = listeners_;
+    for (SessionListener* l : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) {
+            tell(*l);
+        }
     }
-    // A name that cannot be a manager's leaves the current session alone, as an empty one.
+}
+
+ManagerSession::ConnectResult ManagerSession::Connect(std::string_view name) {
     const std::optional<ManagerAddress> address = ParseManagerAddress(name);
     if (!address) {
-        window_.ShowMessage("Cannot connect to \"" + name +
-                                "\": a manager is named HOST or HOST:PORT, with a port from 1 "
-                                "to 65535 ([ADDRESS]:PORT for an IPv6 address).",
-                            "Connecting to Manager", MessageIcon::Warning);
-        window_.FocusManagerBox();
-        return;
+        return ConnectResult::Failed;
     }
     readOnly_ = 0;
 
@@ -65,17 +53,17 @@ void ManagerSession::OnConnect() {
     if (transport_ == nullptr) {
         transport_ = zedozCreate(1);
         if (transport_ == nullptr) {
-            return;
+            return ConnectResult::Failed;
         }
         transport_->SetOption(1);
         transport_->RegisterErrorHandler(
             [this](int code, const char* text) { OnTransportError(code, text); });
         if (transport_->Initialize(0) == 0) {
-            return;
+            return ConnectResult::Failed;
         }
     }
 
-    window_.SetWaitCursor(true);
+    TellListeners([](SessionListener& l) { l.SessionBusy(true); });
     ResetConnectionInfo(connection_);
     // The name goes to the history as typed, port and all; the host alone to the transport.
     SetFieldText(connection_.host, address->host);
@@ -88,20 +76,15 @@ void ManagerSession::OnConnect() {
     const bool greeted = opened && Receive(&greeting, sizeof greeting, kExchangeTimeout);
     connecting_ = false;
     if (!greeted) {
-        window_.SetWaitCursor(false);
-        CloseSession();
+        TellListeners([](SessionListener& l) { l.SessionBusy(false); });
+        Close(SessionEnd::ConnectFailed, {});
         model_.ClearQueue();
-        return;
+        return ConnectResult::Failed;
     }
     if (greeting == 0) {
-        window_.SetWaitCursor(false);
-        // The model is empty now; a tree left from the previous manager would let Delete send
-        // that manager's job names to this one.
-        window_.SetSelectedItemKind(-1);
-        window_.ClearDetailsList();
-        window_.DeleteAllTreeItems();
-        window_.ShowMessage("Connection Refused", "Connecting to Manager", MessageIcon::Warning);
-        return;
+        TellListeners([](SessionListener& l) { l.SessionBusy(false); });
+        TellListeners([](SessionListener& l) { l.SessionRefused(); });
+        return ConnectResult::Refused;
     }
 
     // The answer is not checked: a failed exchange leaves the session read-write.
@@ -111,60 +94,27 @@ void ManagerSession::OnConnect() {
         Receive(&answer, sizeof answer, kExchangeTimeout)) {
         readOnly_ = answer;
     }
+    TellListeners([](SessionListener& l) { l.SessionBusy(false); });
     if (!SessionExists()) {
-        window_.SetWaitCursor(false);
-        return;
+        return ConnectResult::Failed;
     }
-
-    window_.SetWaitCursor(false);
-    lastConnectedName_ = name;
-
-    const auto history = window_.ManagerHistory();
-    if (std::find(history.begin(), history.end(), name) == history.end()) {
-        window_.AddManagerHistory(name);
-    }
-
-    window_.SetWaitCursor(true);
-    window_.RebuildQueueTree();
-    window_.SetWaitCursor(false);
-    window_.SelectTreeRoot();
-
-    // A transport error while loading has closed the session and told the operator; what
-    // follows would disable Connect and announce a session that no longer exists.
-    if (!SessionExists()) {
-        return;
-    }
-
-    connectEnabled_ = false;
-    window_.OpenActivityMonitorIfWanted();
-
-    if (readOnly_ != 0) {
-        window_.ShowMessage("Operating in \"Read Only\" mode.", "Multiple Manager Connection",
-                            MessageIcon::Warning);
-        if (!titleSaved_) {
-            savedTitle_ = window_.Title();
-            titleSaved_ = true;
-        }
-        window_.SetTitle(savedTitle_ + " - Read Only");
-    } else if (titleSaved_) {
-        window_.SetTitle(savedTitle_);
-    }
+    lastConnectedName_ = std::string(name);
+    TellListeners([this](SessionListener& l) { l.SessionOpened(readOnly_); });
+    return ConnectResult::Opened;
 }
 
 void ManagerSession::CloseSession() {
-    window_.StopAutoRefresh();
+    Close(SessionEnd::ByProgram, {});
+}
+
+void ManagerSession::Close(SessionEnd end, std::string_view text) {
     if (transport_ != nullptr) {
         transport_->Disconnect(&connection_);
         // Deferred by the transport when this runs inside one of its own calls.
         zedozDestroy(transport_);
         transport_ = nullptr;
     }
-    window_.RestoreConnectButton();
-    window_.SetSelectedItemKind(-1);
-    window_.ClearDetailsList();
-    window_.CloseActivityMonitor();
-    window_.DeleteAllTreeItems();
-    connectEnabled_ = true;
+    TellListeners([&](SessionListener& l) { l.SessionClosed(end, text); });
 }
 
 std::string ManagerSession::PortHint() const {
@@ -180,23 +130,26 @@ std::string ManagerSession::PortHint() const {
 }
 
 void ManagerSession::OnTransportError(int code, const char* text) {
-    std::string message = text != nullptr ? text : "";
+    Fail(code, text != nullptr ? text : "", SessionEnd::TransportError);
+}
+
+void ManagerSession::Fail(int code, std::string message, SessionEnd end) {
     if (code == 0) {
         if (connecting_) {
             message += "\n\n" + PortHint();
         }
         if (Connected() && transport_ != nullptr) {
-            CloseSession();
+            Close(end, message);
         }
         model_.ClearQueue();
-        window_.ShowMessage(message, " Queue Manager Transport Error   ", MessageIcon::Error);
+        TellListeners([&](SessionListener& l) { l.SessionError(message); });
     } else if (code == 1) {
-        window_.ShowMessage(message, " Queue Manager Transport Warning   ", MessageIcon::Warning);
+        TellListeners([&](SessionListener& l) { l.SessionWarning(message); });
     }
 }
 
 void ManagerSession::ProtocolError(const std::string& text) {
-    OnTransportError(0, text.c_str());
+    Fail(0, text, SessionEnd::ProtocolError);
 }
 
 bool ManagerSession::Send(const void* data, int length, float timeout) {

@@ -6,11 +6,12 @@
 // session from inside the failing call, so after every request a caller checks
 // SessionExists() before it touches the session, the model or the windows again.
 
+#include "load_progress.h"
 #include "log_cache.h"
 #include "platform/zedoz/zedoz.h"
 #include "proto/query_records.h"
 #include "queue_model.h"
-#include "session_window.h"
+#include "session_listener.h"
 
 #include <array>
 #include <cstdint>
@@ -27,14 +28,24 @@ struct ServerLogEntry {
 class ManagerSession {
   public:
     // Also removes the log cache folders that crashed runs left in the working directory.
-    ManagerSession(QueueModel& model, SessionWindow& window);
+    explicit ManagerSession(QueueModel& model);
     ~ManagerSession();
     ManagerSession(const ManagerSession&) = delete;
     ManagerSession& operator=(const ManagerSession&) = delete;
 
-    // The Connect command: opens a session to the manager named in the manager box, at the port
-    // typed after the name (HOST:PORT, [ADDRESS]:PORT) or else at the manager port.
-    void OnConnect();
+    // Listeners are told in the order they were added; one may be removed while it is told.
+    void AddListener(SessionListener& listener);
+    void RemoveListener(SessionListener& listener);
+
+    enum class ConnectResult {
+        Opened,  // greeted and asked QMGR; ReadOnly() holds the answer
+        Refused, // the greeting said no; the connection stays open
+        Failed,  // nothing came of it: the listeners heard why
+    };
+    // Opens a session to `name`: HOST, or HOST:PORT ([ADDRESS]:PORT) for another port than the
+    // manager port. A session already open is dropped first, its model emptied. A name that
+    // cannot be a manager's fails at once, sending nothing and telling nobody.
+    ConnectResult Connect(std::string_view name);
     // Registered with the transport: code 0 = error, 1 = warning, anything else is ignored.
     void OnTransportError(int code, const char* text);
     void CloseSession();
@@ -94,9 +105,6 @@ class ManagerSession {
     void SetManagerPort(uint16_t port) { managerPort_ = port; }
     // The settings file that holds the manager port, named when a connect fails.
     void SetSettingsFile(std::string path) { settingsFile_ = std::move(path); }
-    bool ConnectEnabled() const { return connectEnabled_; }
-    void SetConnectEnabled(bool enabled) { connectEnabled_ = enabled; }
-    bool TitleSaved() const { return titleSaved_; }
 
     // One request and its reply go through these. false = failed; the transport has reported
     // it and the session may be gone.
@@ -112,6 +120,10 @@ class ManagerSession {
     // A reply that cannot be honest (a negative count, say) leaves the stream out of step with
     // the records; the connection is dropped and the operator told, as for a transport error.
     void ProtocolError(const std::string& text);
+    // A report of the transport (code 0 error, 1 warning) or a protocol error, told.
+    void Fail(int code, std::string message, SessionEnd end);
+    // Tears the transport down and tells why.
+    void Close(SessionEnd end, std::string_view text);
     bool ReceiveCount(int32_t& count, int32_t limit, const char* what);
     // The reply of GLOG/MLOG: its count, then the text appended to `path` in chunks.
     int ReceiveLog(const std::string& path);
@@ -121,21 +133,22 @@ class ManagerSession {
     // transport's report names only the host and the port it tried.
     std::string PortHint() const;
 
+    // Tells every listener, on a copy of the list: a listener may go while it is told.
+    template <typename Tell>
+    void TellListeners(Tell&& tell);
+
     QueueModel& model_;
-    SessionWindow& window_;
+    std::vector<SessionListener*> listeners_;
 
     TCPcomm* transport_ = nullptr;
     ConnectionInfo connection_{};
     int32_t readOnly_ = 0;
     std::string lastConnectedName_;
-    std::string savedTitle_;
-    bool titleSaved_ = false;
     uint16_t managerPort_ = kDefaultManagerPort;
     std::string settingsFile_ = "the settings file";
     // Set from Connect until the greeting has arrived: a report then is a failed connect.
     bool connecting_ = false;
     bool portTyped_ = false; // the connect under way goes to a port typed with the name
-    bool connectEnabled_ = false;
     // kept for the run; a closed session does not empty them
     std::vector<std::string> fetchedJobLogs_;
     std::vector<ServerLogEntry> fetchedServerLogs_;

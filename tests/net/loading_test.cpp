@@ -145,7 +145,7 @@ TEST_F(Load, ACutAnywhereEmptiesTheModel) {
         EXPECT_NE(window.Messages()[0].find(why), std::string::npos) << window.Messages()[0];
         EXPECT_TRUE(window.Called("progress done Ready")) << c.what;
         // the load failed with the session: Connect is offered again
-        EXPECT_TRUE(session.ConnectEnabled()) << c.what;
+        EXPECT_TRUE(flow.ConnectEnabled()) << c.what;
         EXPECT_FALSE(window.Called("open monitor if wanted")) << c.what;
         EXPECT_TRUE(peer.Finish().empty()) << c.what;
     }

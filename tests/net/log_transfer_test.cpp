@@ -513,10 +513,9 @@ TEST_F(Logs, EachRunHasAFolderOfItsOwn) {
     session.FetchJobLog("shot", mine); // no manager: the path is known all the same
     WriteWholeFile(mine, "INF mine\n");
     QueueModel otherModel;
-    RecordingWindow otherWindow;
     std::string theirs;
     {
-        ManagerSession other(otherModel, otherWindow);
+        ManagerSession other(otherModel);
         other.FetchJobLog("shot", theirs);
         WriteWholeFile(theirs, "INF theirs\n");
         const std::string folder = session.Cache().Folder();
@@ -635,8 +634,7 @@ TEST(LogCache, AStartRemovesOnlyWhatCrashedRunsLeft) {
     QDir::setCurrent(cwd.path());
     {
         QueueModel model;
-        RecordingWindow window;
-        ManagerSession start(model, window);
+        ManagerSession start(model);
     }
     QDir::setCurrent(previous);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(running)));

@@ -32,11 +32,12 @@ struct Client {
         window.calls.clear();
         window.managerBox = "127.0.0.1";
         session.SetManagerPort(peer.Port());
-        session.OnConnect();
+        flow.OnConnect();
     }
     QueueModel model;
     RecordingWindow window;
-    ManagerSession session{model, window};
+    ManagerSession session{model};
+    ConnectionFlow flow{session, window};
     int loadResult = -1;
 };
 

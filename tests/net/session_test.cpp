@@ -16,7 +16,7 @@ using Session = SessionFixture;
 
 TEST_F(Session, BlankNameAsksForAManagerAndChangesNothing) {
     window.managerBox = " \t ";
-    session.OnConnect();
+    flow.OnConnect();
     EXPECT_EQ(window.calls,
               (Calls{"message warning [Missing Service Manager Name] You must specify a Manager "
                      "to establish a Connection",
@@ -42,7 +42,7 @@ TEST_F(Session, ConnectRunsTheWholeSequence) {
     EXPECT_EQ(loadResult, 1);
     EXPECT_TRUE(session.Connected());
     EXPECT_EQ(session.LastConnectedName(), "127.0.0.1");
-    EXPECT_FALSE(session.ConnectEnabled());
+    EXPECT_FALSE(flow.ConnectEnabled());
     EXPECT_EQ(window.history, (Calls{"127.0.0.1", "alpha", "zulu"}));
     ASSERT_EQ(model.JobCount(), 1);
     // the listed server and an excluded entry for the other, in name order
@@ -120,7 +120,7 @@ TEST_F(Session, TransportErrorDuringQmgrClosesWithoutLoading) {
     EXPECT_EQ(window.calls.back(), "arrow");
     EXPECT_FALSE(window.Called("rebuild tree"));
     EXPECT_FALSE(session.SessionExists());
-    EXPECT_TRUE(session.ConnectEnabled());
+    EXPECT_TRUE(flow.ConnectEnabled());
     EXPECT_TRUE(peer.Finish().empty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(Session, AFailedConnectNamesThePortAndWhereTheDefaultIsSet) {
         window.calls.clear();
         window.managerBox = c.box;
         session.SetManagerPort(c.configured);
-        session.OnConnect();
+        flow.OnConnect();
         const auto messages = window.Messages();
         ASSERT_EQ(messages.size(), 1u) << c.box;
         EXPECT_EQ(messages[0].rfind("message error [ Queue Manager Transport Error   ] ", 0), 0u);
@@ -163,7 +163,7 @@ TEST_F(Session, AFailedConnectNamesThePortAndWhereTheDefaultIsSet) {
         }
         EXPECT_EQ(window.calls.back(), "delete tree items"); // the CloseSession of step 7
         EXPECT_FALSE(session.SessionExists());
-        EXPECT_TRUE(session.ConnectEnabled());
+        EXPECT_TRUE(flow.ConnectEnabled());
         EXPECT_EQ(session.ManagerPort(), c.configured);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(Session, APortTypedAfterTheNameIsUsedForThatConnect) {
         window.history.clear();
         window.managerBox = typed;
         session.SetManagerPort(configured);
-        session.OnConnect();
+        flow.OnConnect();
         ASSERT_TRUE(session.SessionExists()) << typed;
         EXPECT_TRUE(window.Messages().empty()) << window.Messages()[0];
         EXPECT_EQ(loadResult, 1);
@@ -210,7 +210,7 @@ TEST_F(Session, ANameThatCannotBeAManagersLeavesTheSessionAlone) {
          {"render01:", "127.0.0.1:0", "127.0.0.1:65536", "[::1", ":1710"}) {
         window.calls.clear();
         window.managerBox = "  " + name + " ";
-        session.OnConnect();
+        flow.OnConnect();
         EXPECT_EQ(window.calls,
                   (Calls{"message warning [Connecting to Manager] Cannot connect to \"" + name +
                              "\": a manager is named HOST or HOST:PORT, with a port from 1 to "

@@ -8,14 +8,15 @@
 struct OperatorClient {
     QueueModel model;
     RecordingWindow window;
-    ManagerSession session{model, window};
+    ManagerSession session{model};
+    ConnectionFlow flow{session, window};
     int loadResult = -1;
 
     explicit OperatorClient(uint16_t port) {
         window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
         window.managerBox = "127.0.0.1";
         session.SetManagerPort(port);
-        session.OnConnect();
+        flow.OnConnect();
     }
     ~OperatorClient() {
         if (session.SessionExists()) {

@@ -3,14 +3,15 @@
 // what the session does with the manager counts. Its tree rebuild runs `onRebuild` (the real
 // window's loads the queue there).
 
-#include "net/session_window.h"
+#include "control/connection_flow.h"
+#include "net/load_progress.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-class QuietWindow : public SessionWindow, public LoadProgress {
+class QuietWindow : public ConnectionHost, public LoadProgress {
   public:
     std::function<void()> onRebuild;
     int messages = 0;

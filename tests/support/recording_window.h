@@ -1,15 +1,16 @@
 #pragma once
-// Stands in for the main window in tests of the session: records every effect as one line
-// of text, in order, so a test can compare the whole sequence.
+// Stands in for the main window in tests of the session and its connection flow: records every
+// effect as one line of text, in order, so a test can compare the whole sequence.
 
-#include "net/session_window.h"
+#include "control/connection_flow.h"
+#include "net/load_progress.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-class RecordingWindow : public SessionWindow, public LoadProgress {
+class RecordingWindow : public ConnectionHost, public LoadProgress {
   public:
     std::vector<std::string> calls;
     std::string managerBox;

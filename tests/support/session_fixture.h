@@ -1,5 +1,6 @@
 #pragma once
-// A session wired to a recording window, with the tree rebuild running the real LoadQueue.
+// A session and its connection flow wired to a recording window, with the tree rebuild running
+// the real LoadQueue.
 
 #include "net/manager_session.h"
 #include "proto/requests.h"
@@ -11,7 +12,7 @@
 
 class SessionFixture : public ::testing::Test {
   protected:
-    SessionFixture() : session(model, window) {
+    SessionFixture() : session(model), flow(session, window) {
         window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
     }
     void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.05); }
@@ -34,11 +35,12 @@ class SessionFixture : public ::testing::Test {
     void ConnectTo(const ScriptPeer& peer, const std::string& name = "127.0.0.1") {
         window.managerBox = name;
         session.SetManagerPort(peer.Port());
-        session.OnConnect();
+        flow.OnConnect();
     }
 
     QueueModel model;
     RecordingWindow window;
     ManagerSession session;
+    ConnectionFlow flow;
     int loadResult = -1;
 };
