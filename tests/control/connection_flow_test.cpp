@@ -1,5 +1,6 @@
-// OnConnect, OnTransportError and CloseSession against a scripted manager, checked through the
-// whole sequence of effects on the (recording) main window.
+// The Connect command, the transport's reports and CloseSession against a scripted manager,
+// checked through the whole sequence of effects the connection flow has on the (recording)
+// main window.
 
 #include "support/session_fixture.h"
 
