@@ -536,8 +536,8 @@ bool CMainFrame::CommandEnabled(int commandId) {
 
 // --- reactions --------------------------------------------------------------------------
 
-void CMainFrame::OnTreeSelectionChanged(const QModelIndex& index) {
-    selection_ = tree_->SelectionOf(index, model_);
+void CMainFrame::OnTreeSelectionChanged(const QueueSelection& selection) {
+    selection_ = selection;
     details_->SetSelection(selection_);
     if (selection_.kind != kKindNone) {
         details_->ShowTabsForKind(selection_.kind);
@@ -727,12 +727,12 @@ void CMainFrame::ReturnFocusToTree() {
 }
 
 QueueSelection CMainFrame::CurrentSelection() {
-    return tree_->SelectionOf(tree_->SelectedItem(), model_);
+    return tree_->CurrentSelection();
 }
 
-int CMainFrame::SendJobOrder() {
+int CMainFrame::SendJobOrder(const std::vector<int32_t>& ids) {
     SetWaitCursor(true);
-    const int sent = session_.SendJobOrder();
+    const int sent = session_.SendJobOrder(ids);
     SetWaitCursor(false);
     return sent;
 }

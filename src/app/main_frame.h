@@ -127,8 +127,10 @@ class CMainFrame : public QMainWindow,
     int32_t ReadOnly() override { return session_.ReadOnly(); }
     bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }
     bool SessionExists() override { return session_.SessionExists(); }
-    void TreeSelectionChanged(const QModelIndex& item) override { OnTreeSelectionChanged(item); }
-    int SendJobOrder() override;
+    void TreeSelectionChanged(const QueueSelection& selection) override {
+        OnTreeSelectionChanged(selection);
+    }
+    int SendJobOrder(const std::vector<int32_t>& ids) override;
     bool CommandEnabled(int commandId) override;
     void RunCommand(int commandId) override { Dispatch(commandId); }
 
@@ -149,7 +151,7 @@ class CMainFrame : public QMainWindow,
     // A command that arrives by an accelerator: refused while disabled.
     void Accelerate(int id);
     void OnTimer(int id);
-    void OnTreeSelectionChanged(const QModelIndex& index);
+    void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
     void OnDestroy();
 

@@ -38,12 +38,10 @@ int32_t ManagerSession::ReactivateServer(std::string_view job, uint32_t server) 
     return Command(BuildUPSV(job, server));
 }
 
-int ManagerSession::SendJobOrder() {
-    const std::vector<int32_t>& order = model_.JobOrder();
-    if (order.empty()) {
+int ManagerSession::SendJobOrder(std::vector<int32_t> ids) {
+    if (ids.empty()) {
         return 0;
     }
-    const std::vector<int32_t> ids(order); // the list may change while we wait on the manager
     const auto header = BuildCHGO(static_cast<int32_t>(ids.size()));
     int32_t acknowledgement = 0; // not examined
     if (!Send(header.data(), static_cast<int>(header.size()), kExchangeTimeout) ||

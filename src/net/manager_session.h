@@ -80,9 +80,10 @@ class ManagerSession {
     // State 257 activates, 258 deactivates. The manager's answer, 0 when the exchange failed.
     int32_t SetJobState(std::string_view job, uint16_t state);
     int32_t ReactivateServer(std::string_view job, uint32_t server);
-    // Sends the model's job order list (CHGO, its acknowledgement, then the ids). 1 when all of
-    // it went through; 0, sending nothing, when the list is empty.
-    int SendJobOrder();
+    // Sends a new order of the jobs by their ids (CHGO, its acknowledgement, then the ids; a
+    // copy is taken, so nothing the caller holds changes under the wait). 1 when all of it went
+    // through; 0, sending nothing, when the list is empty.
+    int SendJobOrder(std::vector<int32_t> ids);
 
     // --- the local log cache; files in the run's own folder, deleted with it at exit ---
     // Brings the job's cache file up to date. `path` gets the file's full path as soon as it

@@ -38,7 +38,7 @@ CServerTree::CServerTree(QWidget* parent)
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (host_ != nullptr) {
-                    host_->TreeSelectionChanged(current);
+                    host_->TreeSelectionChanged(SelectionOf(current));
                 }
             });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
@@ -168,7 +168,9 @@ bool CServerTree::Rebuild(QueueModel& model, const std::function<int(const JobLo
     return true;
 }
 
-QueueSelection CServerTree::SelectionOf(const QModelIndex& index, const QueueModel& model) const {
+QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
+    static const QueueModel kNoQueue;
+    const QueueModel& model = model_ != nullptr ? *model_ : kNoQueue;
     const int kind = QueueTreeModel::KindOf(index);
     switch (kind) {
     case kKindJob:
@@ -606,7 +608,7 @@ void CServerTree::OnDrop(const QPoint& cursor) {
             order.push_back(model_->Job(job).record.jobId);
         }
     }
-    if (host_->SendJobOrder() == 1) {
+    if (host_->SendJobOrder(order) == 1) {
         host_->Refresh();
     }
     EndDrag();
@@ -653,7 +655,7 @@ void CServerTree::SelectAsNewItem(const QModelIndex& index) {
     const bool same = SelectedItem() == index;
     SelectItem(index);
     if (same && host_ != nullptr) {
-        host_->TreeSelectionChanged(index);
+        host_->TreeSelectionChanged(SelectionOf(index));
     }
 }
 
@@ -738,14 +740,14 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
     // The menu runs an event loop of its own, in which the auto refresh would rebuild the
     // tree and could move the selection to another job: the command chosen must act on the
     // item that was clicked, or on nothing.
-    const QueueSelection clicked = SelectionOf(item, *model_);
+    const QueueSelection clicked = SelectionOf(item);
     host_->SetActionInProgress(true);
     QAction* chosen = menuRunner_(*contextMenu_, at);
     host_->SetActionInProgress(false);
     if (chosen == nullptr || !host_->SessionExists()) {
         return;
     }
-    const QueueSelection now = SelectionOf(SelectedItem(), *model_);
+    const QueueSelection now = CurrentSelection();
     if (now.kind != clicked.kind || now.jobName != clicked.jobName ||
         now.serverName != clicked.serverName) {
         return;

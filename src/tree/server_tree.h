@@ -79,8 +79,10 @@ class CServerTree : public QTreeView {
     using JobLoaded = std::function<void(int job)>;
     bool Rebuild(QueueModel& model, const std::function<int(const JobLoaded&)>& load);
 
-    // What an item stands for in the model.
-    QueueSelection SelectionOf(const QModelIndex& index, const QueueModel& model) const;
+    // What an item stands for in the model the tree is attached to; kind and texts only before.
+    QueueSelection SelectionOf(const QModelIndex& index) const;
+    // What the selected item stands for.
+    QueueSelection CurrentSelection() const { return SelectionOf(SelectedItem()); }
 
     // The root and every job opened; every job closed, the root left as it was. A server
     // hidden by a collapse gives the selection to its job, as the tree control does.

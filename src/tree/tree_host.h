@@ -3,9 +3,10 @@
 // mouse and keys (clicks, drags, the pop-up menu); whatever reaches the session, the details
 // pane or the window's commands goes through here.
 
-#include <QModelIndex>
+#include "control/queue_selection.h"
 
 #include <cstdint>
+#include <vector>
 
 class TreeHost {
   public:
@@ -22,13 +23,14 @@ class TreeHost {
     // lose the connection and empty the tree and the model; the tree asks after each one.
     virtual bool SessionExists() = 0;
 
-    // The tree's selected item changed (an invalid index when nothing is selected): the
-    // host stores the item kind, fills the details pane and retargets its tool bar button.
-    // Called again for a dropped job, which counts as a new item.
-    virtual void TreeSelectionChanged(const QModelIndex& item) = 0;
+    // The tree's selected item changed, and this is what it stands for (kind -1 when nothing
+    // is selected): the host stores it, fills the details pane and retargets its tool bar
+    // button. Called again for a dropped job, which counts as a new item.
+    virtual void TreeSelectionChanged(const QueueSelection& selection) = 0;
 
-    // Sends the model's job order list to the manager (CHGO); 1 on success, else 0.
-    virtual int SendJobOrder() = 0;
+    // Sends the job order, the ids in their new order, to the manager (CHGO); 1 on success,
+    // else 0.
+    virtual int SendJobOrder(const std::vector<int32_t>& ids) = 0;
     // Reloads the queue and puts the tree's view state back (the window's Refresh).
     virtual void Refresh() = 0;
 

@@ -72,11 +72,9 @@ TEST_F(Control, NewJobOrderIsHeaderAcknowledgementThenTheIds) {
     peer.Expect(ByteWriter().Int32(30).Int32(10).Int32(20).Take());
     peer.Expect(B(BuildCHGO(1))).Close();
     Connect(peer);
-    EXPECT_EQ(session.SendJobOrder(), 0); // an empty list sends nothing
-    model.JobOrder() = {30, 10, 20};
-    EXPECT_EQ(session.SendJobOrder(), 1);
-    model.JobOrder() = {5};
-    EXPECT_EQ(session.SendJobOrder(), 0); // lost before its acknowledgement
+    EXPECT_EQ(session.SendJobOrder({}), 0); // an empty list sends nothing
+    EXPECT_EQ(session.SendJobOrder({30, 10, 20}), 1);
+    EXPECT_EQ(session.SendJobOrder({5}), 0); // lost before its acknowledgement
     EXPECT_FALSE(session.SessionExists());
     EXPECT_TRUE(peer.Finish().empty());
 }

@@ -252,7 +252,7 @@ std::vector<ReplyKind> Kinds() {
     control("SWKS", B(BuildSWKS(2, week)),
             [week](ManagerSession& s) { return s.SetWeekSchedule(2, week); });
     // CHGO's acknowledgement; the ids would follow it
-    control("CHGO", B(BuildCHGO(2)), [](ManagerSession& s) { return s.SendJobOrder(); });
+    control("CHGO", B(BuildCHGO(2)), [](ManagerSession& s) { return s.SendJobOrder({8, 7}); });
     return kinds;
 }
 

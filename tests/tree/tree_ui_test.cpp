@@ -34,14 +34,18 @@ class FakeHost : public TreeHost {
         flagChanges.push_back(on);
     }
     bool SessionExists() override { return session; }
-    void TreeSelectionChanged(const QModelIndex& item) override {
-        selections.push_back(item.isValid() ? tree->Items()->RawText(item) : "(none)");
+    void TreeSelectionChanged(const QueueSelection& s) override {
+        selections.push_back(s.kind == kKindNone   ? "(none)"
+                             : s.kind == kKindRoot ? "Render Queue"
+                             : s.kind == kKindJob  ? s.jobName
+                                                   : s.serverName);
         if (onSelection) {
             onSelection();
         }
     }
-    int SendJobOrder() override {
-        sent.push_back(model->JobOrder());
+    int SendJobOrder(const std::vector<int32_t>& ids) override {
+        EXPECT_EQ(ids, model->JobOrder()); // the model's list is written as it is sent
+        sent.push_back(ids);
         return sendResult;
     }
     void Refresh() override { ++refreshes; }
