@@ -10,9 +10,6 @@
 inline char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-inline char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // <0, 0, >0 like strcmp, comparing bytes after folding: a shorter prefix sorts first.
 inline int CompareNoCase(std::string_view a, std::string_view b) {

@@ -59,7 +59,6 @@ class tcCOMM {
     // The integer option the client sets to 1 before use. It asks the library to report
     // failures through the handler rather than only by result, which is what ours always does.
     void SetOption(int value) { option_ = value; }
-    int Option() const { return option_; }
 
   protected:
     void Report(int code, const char* text);

@@ -1,7 +1,8 @@
 #pragma once
 // CMainFrame: the main window. It lives for the whole run and owns the manager session, the
-// queue model, the tool bar with the manager box, the status bar and the two panes, and it is
-// the window the session's effects land on.
+// queue model, the tool bar with the manager box, the status bar and the two panes. It builds
+// the frame and routes commands: the connection flow decides what the session's events do to
+// it, the queue actions and the tree's own handling do the rest.
 
 #include "control/connection_flow.h"
 #include "control/queue_actions.h"
@@ -15,7 +16,6 @@
 #include "tree/tree_host.h"
 
 #include <QMainWindow>
-#include <QModelIndex>
 
 #include <map>
 #include <memory>
@@ -72,7 +72,8 @@ class CMainFrame : public QMainWindow,
     // Applies the enabling rules to every command.
     void UpdateCommandUI() override;
 
-    // --- what the other parts reach through the main window ---
+    // --- the parts the window holds, for the tests, the benchmarks and the screenshot tour;
+    // the panes and dialogs are handed what they need and never reach up here ---
     ManagerSession& Session() { return session_; }
     QueueModel& Model() { return model_; }
     CServerTree* Tree() { return tree_; }

@@ -4,10 +4,7 @@
 
 #include <clocale>
 
-CServerApp* CServerApp::instance_ = nullptr;
-
 CServerApp::CServerApp() {
-    instance_ = this;
     // The application object has set the C library's locale from the environment. The
     // program's printf-style formats (the manager version, ratios, a report's aspect ratios)
     // and the clock's AM/PM are fixed texts that spreadsheets and operators read the same
@@ -19,7 +16,6 @@ CServerApp::CServerApp() {
 
 CServerApp::~CServerApp() {
     delete frame_;
-    instance_ = nullptr;
 }
 
 bool CServerApp::InitInstance(Prompter* prompter, const std::optional<std::string>& manager) {

@@ -21,9 +21,7 @@ class CServerApp {
     bool InitInstance(Prompter* prompter = nullptr,
                       const std::optional<std::string>& manager = std::nullopt);
     CMainFrame* MainFrame() { return frame_; }
-    static CServerApp* Instance() { return instance_; }
 
   private:
     CMainFrame* frame_ = nullptr;
-    static CServerApp* instance_;
 };

@@ -156,9 +156,9 @@ bool CTabCtrlView::FillManager(int tab) {
     if (!session.SessionExists()) {
         return false;
     }
-    if (tab == 0) {
+    if (tab == kManagerStatusTab) {
         AddRows(ManagerStatusRows(info, FormatSystemTime));
-    } else if (tab == 1) {
+    } else if (tab == kManagerConfigurationTab) {
         AddRows(ManagerConfigurationRows(info));
     }
     return true;
@@ -176,7 +176,7 @@ bool CTabCtrlView::FillJob(int tab) {
     const JobRecord record = model.Job(job).record;
     const std::string name(FieldText(record.name));
     switch (tab) {
-    case 0: {
+    case kJobSummaryTab: {
         JobProgress estimate{};
         const bool wantEstimate = JobWantsEstimate(record, model.GetJobServerSummary(job));
         if (wantEstimate) {
@@ -197,10 +197,10 @@ bool CTabCtrlView::FillJob(int tab) {
             JobSummaryRows(record, wantEstimate ? &estimate : nullptr, progress, FormatSystemTime));
         return true;
     }
-    case 1:
+    case kJobAdvancedTab:
         AddRows(AdvancedRows(record));
         return true;
-    case 2: {
+    case kServerStatisticsTab: {
         host_->SetWaitCursor(true);
         const std::vector<ServerJobStats> stats = session.GetJobServerStats(name);
         if (!session.SessionExists()) {
@@ -209,7 +209,7 @@ bool CTabCtrlView::FillJob(int tab) {
         AddRows(ServerStatisticsRows(stats, model));
         return true;
     }
-    case 3: {
+    case kJobLogTab: {
         host_->SetWaitCursor(true);
         std::string path;
         session.FetchJobLog(name, path);
@@ -243,7 +243,7 @@ bool CTabCtrlView::FillServer(int tab) {
     const int entry = selection_.entry;
     const int server = selection_.server;
     switch (tab) {
-    case 0: {
+    case kServerStatusTab: {
         if (entry < 0) {
             return true;
         }
@@ -251,7 +251,7 @@ bool CTabCtrlView::FillServer(int tab) {
                                  model.Job(job).entries[static_cast<size_t>(entry)].state));
         return true;
     }
-    case 1: {
+    case kServerSystemTab: {
         if (server < 0) {
             return true;
         }
@@ -267,7 +267,7 @@ bool CTabCtrlView::FillServer(int tab) {
         }
         return true;
     }
-    case 2: {
+    case kServerLogTab: {
         if (server < 0) {
             return true;
         }

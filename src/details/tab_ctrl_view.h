@@ -28,6 +28,16 @@ class CTabCtrlView : public QWidget {
     // The tab control's own id: tab-change notices from any other id are not ours.
     static constexpr int kTabControlId = 59649;
 
+    // The tabs of each set, by index.
+    enum ManagerTab { kManagerStatusTab = 0, kManagerConfigurationTab = 1 };
+    enum JobTab {
+        kJobSummaryTab = 0,
+        kJobAdvancedTab = 1,
+        kServerStatisticsTab = 2,
+        kJobLogTab = 3
+    };
+    enum ServerTab { kServerStatusTab = 0, kServerSystemTab = 1, kServerLogTab = 2 };
+
     explicit CTabCtrlView(QWidget* parent = nullptr);
     void Attach(ManagerSession& session, QueueModel& model, DetailsHost& host);
     // The item now selected in the tree; the next fill shows it.
@@ -38,7 +48,6 @@ class CTabCtrlView : public QWidget {
 
     QTabBar* Tabs() { return tabs_; }
     CPropertyListCtrl* List() { return list_; }
-    int TabSetKind() const { return tabSetKind_; }
 
     // Creates the list in the display area and sets its column widths from its width.
     void OnInitialUpdate();
@@ -62,7 +71,6 @@ class CTabCtrlView : public QWidget {
 
     // Cleared at shut-down so that the list stops laying itself out.
     void SetListCreated(bool created) { listCreated_ = created; }
-    bool ListCreated() const { return listCreated_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

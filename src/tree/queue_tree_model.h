@@ -90,7 +90,6 @@ class QueueTreeModel : public QAbstractItemModel {
     void SetServerImage(int job, int row, uint8_t image);
 
     // --- reading ---
-    bool HasRoot() const { return hasRoot_; }
     int JobCount() const { return static_cast<int>(jobs_.size()); }
     const TreeJobItem& JobItem(int row) const { return jobs_[static_cast<size_t>(row)]; }
     QString ServerName(int32_t name) const;
