@@ -1,6 +1,6 @@
 #pragma once
 // Per-window timers with numeric ids, over QTimer: code reads SetTimer(7, ms) / KillTimer(7)
-// and a test can ask whether timer 7 runs, with which period, and fire it by hand.
+// and a test can ask whether a timer runs, with which period, and fire it by hand.
 
 #include <QObject>
 #include <QTimer>

@@ -54,7 +54,7 @@ class CMainFrame : public QMainWindow,
 
     // --- commands ---
     void OnConnect();
-    void OnPrivateCommand(int id); // 6024 and 6025
+    void OnPrivateCommand(int id); // ids::kFocusManagerBox and ids::kAutoConnect
     void OnDelete();
     void OnActivateDeactivate();
     void OnDeleteEntireQueue();
@@ -178,7 +178,8 @@ class CMainFrame : public QMainWindow,
     QSplitter* splitter_ = nullptr;
     CServerTree* tree_ = nullptr;
     CTabCtrlView* details_ = nullptr;
-    QAction* toolActivate_ = nullptr; // slot 5, retargeted between 32775 and 32782
+    // slot 5, retargeted between ids::kDeactivate and ids::kActivate
+    QAction* toolActivate_ = nullptr;
     std::map<int, QAction*> actions_;
     std::unique_ptr<KeyboardSplit> split_;
     WaitTurn* waitTurn_ = nullptr; // a child of the window

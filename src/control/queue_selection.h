@@ -51,6 +51,6 @@ bool CanShowProperties(const QueueSelection& s);
 // Also in a read-only session: a report changes nothing on the manager.
 bool CanReport(const QueueSelection& s);
 
-// The command the tool bar's Activate/Deactivate button carries for this selection: 32775
-// (Deactivate) or 32782 (Activate), or 0 to leave the button as it is.
+// The command the tool bar's Activate/Deactivate button carries for this selection:
+// ids::kDeactivate or ids::kActivate (res/resource_ids.h), or 0 to leave the button as it is.
 int ActivateButtonCommand(const QueueModel& model, const QueueSelection& s);

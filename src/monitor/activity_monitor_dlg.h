@@ -1,7 +1,7 @@
 #pragma once
 // CActivityMonitorDlg: "Local Server Activity Monitor", dialog 147. A modeless window of its
 // own at the top-left corner of the screen that reads the local render server's status file
-// once a second (timer 3) and shows its percentage, frame and last message.
+// once a second (ids::kMonitorTimer) and shows its percentage, frame and last message.
 //
 // The template keeps the numbers' controls small; a value wider than its control would be cut
 // (a right-aligned percentage from the left). Such a control grows to hold its text: the
@@ -35,7 +35,7 @@ class CActivityMonitorDlg : public QDialog {
                                  std::string statusFolder = ProgramStatusFolder());
 
     WindowTimers& Timers() { return timers_; }
-    // One reading of the status file, as timer 3 does it.
+    // One reading of the status file, as ids::kMonitorTimer does it.
     void OnTimer(int id);
 
     QString FrameText() const;
