@@ -124,16 +124,22 @@ CReportDlg::CReportDlg(Prompter& prompter, std::string defaultPath, QWidget* par
     LayOutTemplate(*this, kWidth, kHeight, placed);
 }
 
-void CReportDlg::SetValues(const ReportDialogValues& values) {
-    output_->setText(Path(values.outputFile));
-    quotes_->setChecked(values.useQuotes);
-    CheckIndex(header_, values.headerType);
-    CheckIndex(delimiter_, values.delimiter);
+void CReportDlg::SetChoices(const ReportChoices& choices) {
+    quotes_->setChecked(choices.useQuotes);
+    CheckIndex(header_, choices.headerType);
+    CheckIndex(delimiter_, choices.delimiter);
 }
 
-ReportDialogValues CReportDlg::Values() const {
-    return {QFile::encodeName(output_->text()).toStdString(), quotes_->isChecked(),
-            header_->checkedId(), delimiter_->checkedId()};
+ReportChoices CReportDlg::Choices() const {
+    return {header_->checkedId(), delimiter_->checkedId(), quotes_->isChecked()};
+}
+
+void CReportDlg::SetOutputFile(const std::string& path) {
+    output_->setText(Path(path));
+}
+
+std::string CReportDlg::OutputFile() const {
+    return QFile::encodeName(output_->text()).toStdString();
 }
 
 void CReportDlg::OnBrowse() {
@@ -144,7 +150,7 @@ void CReportDlg::OnBrowse() {
     request.defaultExtension = "txt";
     request.promptOverwrite = true;
     request.initialFolder = defaultPath_;
-    request.initialName = QFile::encodeName(output_->text()).toStdString();
+    request.initialName = OutputFile();
     if (const std::optional<std::string> chosen = prompter_.SaveFileName(request)) {
         output_->setText(Path(*chosen));
     }
