@@ -2,7 +2,7 @@
 
 #include "net/manager_session.h"
 #include "net/queue_model.h"
-#include "platform/dialog_units.h"
+#include "platform/dialog_template.h"
 #include "platform/display_text.h"
 
 #include <QListWidget>
@@ -10,25 +10,17 @@
 
 namespace {
 
-enum class Kind { List, Button, DefaultButton };
+using enum ControlKind;
 
-struct Control {
-    int id;
-    Kind kind;
-    const char* text;
-    int x, y, w, h; // dialog units
+// dialog 148
+constexpr DialogItem kItems[] = {
+    {CApplyPropertiesDlg::kListId, ListBox, "", 2, 1, 129, 147, kExtendedSelection},
+    {CApplyPropertiesDlg::kSelectAllId, Button, "&Select All", 137, 7, 50, 14},
+    {CApplyPropertiesDlg::kDeselectAllId, Button, "&Deselect All", 137, 27, 50, 14},
+    {1, DefaultButton, "OK", 137, 108, 50, 14},
+    {2, Button, "Cancel", 137, 129, 50, 14},
 };
-
-constexpr int kDialogWidth = 195;
-constexpr int kDialogHeight = 151;
-
-constexpr Control kTemplate[] = {
-    {CApplyPropertiesDlg::kListId, Kind::List, "", 2, 1, 129, 147},
-    {CApplyPropertiesDlg::kSelectAllId, Kind::Button, "&Select All", 137, 7, 50, 14},
-    {CApplyPropertiesDlg::kDeselectAllId, Kind::Button, "&Deselect All", 137, 27, 50, 14},
-    {1, Kind::DefaultButton, "OK", 137, 108, 50, 14},
-    {2, Kind::Button, "Cancel", 137, 129, 50, 14},
-};
+constexpr DialogTemplate kTemplate{195, 151, kItems};
 
 } // namespace
 
@@ -36,25 +28,9 @@ CApplyPropertiesDlg::CApplyPropertiesDlg(ManagerSession& session, const QueueMod
                                          std::function<void(bool)> waitCursor, QWidget* parent)
     : QDialog(parent), session_(session), model_(model), waitCursor_(std::move(waitCursor)) {
     setWindowTitle("Apply Server Properties");
-    const QFont f = font();
-    setFixedSize(DialogUnitsToPixels(f, 0, 0, kDialogWidth, kDialogHeight).size());
-    for (const Control& c : kTemplate) {
-        const QRect r = DialogUnitsToPixels(f, c.x, c.y, c.w, c.h);
-        QWidget* w = nullptr;
-        if (c.kind == Kind::List) {
-            list_ = new QListWidget(this);
-            list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            w = list_;
-        } else {
-            auto* b = new QPushButton(c.text, this);
-            b->setDefault(c.kind == Kind::DefaultButton);
-            w = b;
-        }
-        w->setGeometry(r);
-        w->setObjectName(QString("control%1").arg(c.id));
-    }
-    auto button = [this](int id) { return findChild<QPushButton*>(QString("control%1").arg(id)); };
+    BuildTemplate(*this, kTemplate);
+    list_ = FindControl<QListWidget>(*this, kListId);
+    auto button = [this](int id) { return FindControl<QPushButton>(*this, id); };
     connect(button(kSelectAllId), &QPushButton::clicked, list_, &QListWidget::selectAll);
     connect(button(kDeselectAllId), &QPushButton::clicked, list_, &QListWidget::clearSelection);
     connect(button(1), &QPushButton::clicked, this, &CApplyPropertiesDlg::OnOK);

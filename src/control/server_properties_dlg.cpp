@@ -3,15 +3,13 @@
 #include "control/apply_properties_dlg.h"
 #include "net/manager_session.h"
 #include "net/queue_model.h"
-#include "platform/dialog_units.h"
+#include "platform/dialog_template.h"
 
 #include <QButtonGroup>
-#include <QFrame>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -20,104 +18,47 @@
 
 namespace {
 
-enum class Kind { Group, Button, DefaultButton, EdgedButton, EtchedFrame, Text, Picture, Radio };
+using enum ControlKind;
 
-// One control of the template. Texts, pictures and radio buttons without a size take their
-// own; a hidden control is also disabled.
-struct Control {
-    int id; // -1 for the statics nobody addresses
-    Kind kind;
-    const char* text;
-    int x, y, w, h; // dialog units
-    bool hidden = false;
-    int bitmap = 0;
-};
-
-constexpr int kMoonBitmap = 139;
-constexpr int kSunBitmap = 138;
-
-constexpr int kDialogWidth = 343; // dialog units
-constexpr int kDialogHeight = 208;
-
-std::vector<Control> Template() {
-    std::vector<Control> t;
-    t.push_back({-1, Kind::Group, " Active Hours ", 7, 7, 330, 194});
-    t.push_back({CServerPropertiesDlg::kCornerButtonId, Kind::Button, "", 25, 45, 48, 15});
-    for (int h = 0; h < kHoursPerDay; ++h) {
-        t.push_back({CServerPropertiesDlg::kFirstHourButtonId + h, Kind::Button, "", 73 + 10 * h,
-                     45, 10, 15});
-    }
-    static const char* const kDays[kDaysPerWeek] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                    "Thursday", "Friday", "Saturday"};
-    for (int d = 0; d < kDaysPerWeek; ++d) {
-        t.push_back({CServerPropertiesDlg::kFirstDayButtonId + d, Kind::EdgedButton, kDays[d], 25,
-                     61 + 15 * d, 48, 14});
-    }
-    t.push_back({CServerPropertiesDlg::kGridFrameId, Kind::EtchedFrame, "", 71, 61, 242, 104});
-    t.push_back({-1, Kind::Text, "Midnight", 59, 29, 0, 0});
-    t.push_back({-1, Kind::Text, "6AM", 125, 29, 0, 0});
-    t.push_back({-1, Kind::Text, "Noon", 183, 29, 0, 0});
-    t.push_back({-1, Kind::Text, "6PM", 245, 29, 0, 0});
-    t.push_back({-1, Kind::Text, "Midnight", 299, 29, 0, 0});
-    t.push_back({-1, Kind::Picture, "", 67, 18, 11, 10, false, kMoonBitmap});
-    t.push_back({-1, Kind::Picture, "", 187, 19, 11, 10, false, kSunBitmap});
-    t.push_back({-1, Kind::Picture, "", 307, 18, 11, 10, false, kMoonBitmap});
-    t.push_back({CServerPropertiesDlg::kAllowId, Kind::Button, "&Allow", 13, 177, 55, 15});
-    t.push_back({CServerPropertiesDlg::kDisallowId, Kind::Button, "&Disallow", 79, 177, 55, 15});
-    t.push_back({CServerPropertiesDlg::kApplyToId, Kind::Button, "Apply &To...", 145, 177, 55, 15});
-    t.push_back({1, Kind::DefaultButton, "&OK", 211, 177, 55, 15});
-    t.push_back({2, Kind::Button, "&Cancel", 277, 177, 55, 15});
-    // The priorities stay out of the operator's reach; what was received goes back.
-    t.push_back({-1, Kind::Group, " Rendering Priority ", 121, 83, 138, 52, true});
-    t.push_back({-1, Kind::Text, "Unattended", 139, 94, 0, 0, true});
-    t.push_back({-1, Kind::Text, "Attended", 191, 94, 0, 0, true});
-    static const char* const kLevels[3] = {"High", "Low", "Stop"};
-    static constexpr int kLevelY[3] = {104, 113, 123};
-    for (int i = 0; i < 3; ++i) {
-        t.push_back({kUnattendedHighId + i, Kind::Radio, kLevels[i], 153, kLevelY[i], 0, 0, true});
-    }
-    for (int i = 0; i < 3; ++i) {
-        t.push_back({kAttendedHighId + i, Kind::Radio, kLevels[i], 203, kLevelY[i], 0, 0, true});
-    }
-    return t;
-}
-
-// 16 x 16: a blue crescent on grey over each midnight, a yellow disc on white over noon.
-QPixmap Bitmap(int bitmap) {
+// 16 x 16: a blue crescent on grey over each midnight (bitmap 139).
+QPixmap MoonBitmap() {
     QPixmap pm(16, 16);
+    const QColor grey(192, 192, 192);
+    pm.fill(grey);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    if (bitmap == kMoonBitmap) {
-        const QColor grey(192, 192, 192);
-        pm.fill(grey);
-        p.setBrush(QColor(0, 0, 255));
-        p.drawEllipse(QRectF(2, 2, 12, 12));
-        p.setBrush(grey);
-        p.drawEllipse(QRectF(6, 0.5, 11, 11));
-    } else {
-        pm.fill(Qt::white);
-        p.setPen(QPen(QColor(160, 140, 0), 1));
-        p.setBrush(QColor(255, 255, 0));
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    }
+    p.setBrush(QColor(0, 0, 255));
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    p.setBrush(grey);
+    p.drawEllipse(QRectF(6, 0.5, 11, 11));
     return pm;
 }
 
-// Frame 1031: an etched frame that the grid is drawn inside. The mouse passes through it to
-// the dialog, which hit-tests in its own coordinates.
-class GridFrame : public QFrame {
+// 16 x 16: a yellow disc on white over noon (bitmap 138).
+QPixmap SunBitmap() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(160, 140, 0), 1));
+    p.setBrush(QColor(255, 255, 0));
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return pm;
+}
+
+// Laid over the inside of the etched frame 1031, the grid drawn after the frame has drawn
+// itself. The mouse passes through it and the frame to the dialog, which hit-tests in its own
+// coordinates.
+class GridCanvas : public QWidget {
   public:
-    GridFrame(const ScheduleGrid& grid, QWidget* parent) : QFrame(parent), grid_(grid) {
-        setFrameStyle(QFrame::Box | QFrame::Sunken);
-        setLineWidth(1);
-        setMidLineWidth(0);
+    GridCanvas(const ScheduleGrid& grid, QWidget* frame) : QWidget(frame), grid_(grid) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(frame->rect());
     }
 
   protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const GridGeometry& g = grid_.Geometry();
         // a stroke leaves out its end point, so each line stops one pixel short of it
@@ -141,6 +82,54 @@ class GridFrame : public QFrame {
   private:
     const ScheduleGrid& grid_;
 };
+
+constexpr int kDialogWidth = 343; // dialog units
+constexpr int kDialogHeight = 208;
+
+// Dialog 135. Texts and radio buttons without a size take their own. The priorities stay out of
+// the operator's reach; what was received goes back.
+std::vector<DialogItem> Items() {
+    using Dlg = CServerPropertiesDlg;
+    std::vector<DialogItem> t;
+    t.push_back({0, GroupBox, " Active Hours ", 7, 7, 330, 194});
+    t.push_back({Dlg::kCornerButtonId, Button, "", 25, 45, 48, 15});
+    for (int h = 0; h < kHoursPerDay; ++h) {
+        t.push_back({Dlg::kFirstHourButtonId + h, Button, "", 73 + 10 * h, 45, 10, 15});
+    }
+    static const char* const kDays[kDaysPerWeek] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                    "Thursday", "Friday", "Saturday"};
+    for (int d = 0; d < kDaysPerWeek; ++d) {
+        t.push_back(
+            {Dlg::kFirstDayButtonId + d, Button, kDays[d], 25, 61 + 15 * d, 48, 14, kStaticEdge});
+    }
+    t.push_back({Dlg::kGridFrameId, Frame, "", 71, 61, 242, 104});
+    t.push_back({0, Text, "Midnight", 59, 29, 0, 0});
+    t.push_back({0, Text, "6AM", 125, 29, 0, 0});
+    t.push_back({0, Text, "Noon", 183, 29, 0, 0});
+    t.push_back({0, Text, "6PM", 245, 29, 0, 0});
+    t.push_back({0, Text, "Midnight", 299, 29, 0, 0});
+    t.push_back({0, Picture, "", 67, 18, 11, 10, 0, &MoonBitmap});
+    t.push_back({0, Picture, "", 187, 19, 11, 10, 0, &SunBitmap});
+    t.push_back({0, Picture, "", 307, 18, 11, 10, 0, &MoonBitmap});
+    t.push_back({Dlg::kAllowId, Button, "&Allow", 13, 177, 55, 15});
+    t.push_back({Dlg::kDisallowId, Button, "&Disallow", 79, 177, 55, 15});
+    t.push_back({Dlg::kApplyToId, Button, "Apply &To...", 145, 177, 55, 15});
+    t.push_back({1, DefaultButton, "&OK", 211, 177, 55, 15});
+    t.push_back({2, Button, "&Cancel", 277, 177, 55, 15});
+    t.push_back({0, GroupBox, " Rendering Priority ", 121, 83, 138, 52, kHidden});
+    t.push_back({0, Text, "Unattended", 139, 94, 0, 0, kHidden});
+    t.push_back({0, Text, "Attended", 191, 94, 0, 0, kHidden});
+    static const char* const kLevels[3] = {"High", "Low", "Stop"};
+    static constexpr int kLevelY[3] = {104, 113, 123};
+    for (int i = 0; i < 3; ++i) {
+        t.push_back(
+            {kUnattendedHighId + i, RadioButton, kLevels[i], 153, kLevelY[i], 0, 0, kHidden});
+    }
+    for (int i = 0; i < 3; ++i) {
+        t.push_back({kAttendedHighId + i, RadioButton, kLevels[i], 203, kLevelY[i], 0, 0, kHidden});
+    }
+    return t;
+}
 
 } // namespace
 
@@ -175,11 +164,11 @@ CServerPropertiesDlg::CServerPropertiesDlg(ManagerSession& session, const QueueM
     allow_->setEnabled(false);
     disallow_->setEnabled(false);
     for (int choice : {grid_.AttendedChoice(), grid_.UnattendedChoice()}) {
-        if (auto* radio = findChild<QRadioButton*>(QString("control%1").arg(choice))) {
+        if (auto* radio = FindControl<QRadioButton>(*this, choice)) {
             radio->setChecked(true);
         }
     }
-    findChild<QPushButton*>(QString("control%1").arg(kApplyToId))->setEnabled(haveServer_);
+    FindControl<QPushButton>(*this, kApplyToId)->setEnabled(haveServer_);
     setMouseTracking(true);
 
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
@@ -189,80 +178,24 @@ CServerPropertiesDlg::CServerPropertiesDlg(ManagerSession& session, const QueueM
 }
 
 void CServerPropertiesDlg::BuildControls() {
-    const QFont f = font();
-    auto pixels = [&](const Control& c) { return DialogUnitsToPixels(f, c.x, c.y, c.w, c.h); };
-    setFixedSize(DialogUnitsToPixels(f, 0, 0, kDialogWidth, kDialogHeight).size());
-    auto* unattended = new QButtonGroup(this);
-    auto* attended = new QButtonGroup(this);
-
-    for (const Control& c : Template()) {
-        const QRect r = pixels(c);
-        QWidget* w = nullptr;
-        switch (c.kind) {
-        case Kind::Group:
-            w = new QGroupBox(c.text, this);
-            w->setGeometry(r);
-            break;
-        case Kind::Button:
-        case Kind::DefaultButton: {
-            auto* b = new QPushButton(c.text, this);
-            b->setGeometry(r);
-            b->setDefault(c.kind == Kind::DefaultButton);
-            w = b;
-            break;
-        }
-        case Kind::EdgedButton: {
-            // the static edge: a one-pixel sunken border round the button
-            auto* edge = new QFrame(this);
-            edge->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            edge->setLineWidth(1);
-            edge->setGeometry(r);
-            auto* b = new QPushButton(c.text, edge);
-            b->setGeometry(1, 1, r.width() - 2, r.height() - 2);
-            w = b;
-            break;
-        }
-        case Kind::EtchedFrame:
-            frame_ = new GridFrame(grid_, this);
-            frame_->setGeometry(r);
-            w = frame_;
-            break;
-        case Kind::Text:
-            w = new QLabel(c.text, this);
-            w->move(r.topLeft());
-            w->adjustSize();
-            break;
-        case Kind::Picture: {
-            auto* picture = new QLabel(this);
-            picture->setPixmap(Bitmap(c.bitmap));
-            picture->setGeometry(QRect(r.topLeft(), QSize(16, 16)));
-            w = picture;
-            break;
-        }
-        case Kind::Radio: {
-            auto* radio = new QRadioButton(c.text, this);
-            radio->move(r.topLeft());
-            radio->adjustSize();
-            (c.id < kAttendedHighId ? unattended : attended)->addButton(radio, c.id);
-            connect(radio, &QRadioButton::toggled, this, [this, id = c.id](bool on) {
+    const std::vector<DialogItem> items = Items();
+    BuildTemplate(*this, {kDialogWidth, kDialogHeight, items});
+    frame_ = FindControl(*this, kGridFrameId);
+    new GridCanvas(grid_, frame_);
+    for (const int high : {kUnattendedHighId, kAttendedHighId}) {
+        auto* group = new QButtonGroup(this);
+        for (int id = high; id < high + 3; ++id) {
+            auto* radio = FindControl<QRadioButton>(*this, id);
+            group->addButton(radio, id);
+            connect(radio, &QRadioButton::toggled, this, [this, id](bool on) {
                 if (on) {
                     grid_.Choose(id);
                 }
             });
-            w = radio;
-            break;
-        }
-        }
-        if (c.id != -1) {
-            w->setObjectName(QString("control%1").arg(c.id));
-        }
-        if (c.hidden) {
-            w->hide();
-            w->setEnabled(false);
         }
     }
 
-    auto button = [this](int id) { return findChild<QPushButton*>(QString("control%1").arg(id)); };
+    auto button = [this](int id) { return FindControl<QPushButton>(*this, id); };
     for (int d = 0; d < kDaysPerWeek; ++d) {
         connect(button(kFirstDayButtonId + d), &QPushButton::clicked, this, [this, d] {
             grid_.SelectDay(d);

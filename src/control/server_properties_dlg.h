@@ -15,7 +15,6 @@
 
 class ManagerSession;
 class QueueModel;
-class QFrame;
 class QPushButton;
 
 class CServerPropertiesDlg : public QDialog {
@@ -69,7 +68,7 @@ class CServerPropertiesDlg : public QDialog {
     WaitCursor waitCursor_;
     ScheduleGrid grid_;
 
-    QFrame* frame_ = nullptr;
+    QWidget* frame_ = nullptr; // 1031, the etched frame the grid is drawn inside
     QPushButton* allow_ = nullptr;
     QPushButton* disallow_ = nullptr;
     QPushButton* hourButtons_[kHoursPerDay]{};

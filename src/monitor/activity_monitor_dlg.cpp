@@ -1,7 +1,7 @@
 #include "activity_monitor_dlg.h"
 
 #include "monitor/status_file.h"
-#include "platform/dialog_units.h"
+#include "platform/dialog_template.h"
 #include "platform/display_text.h"
 
 #include <QCloseEvent>
@@ -11,33 +11,25 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace {
 
-enum class Kind { Label, RightLabel, Progress, HiddenLabel };
+using enum ControlKind;
 
-// dialog 147 in dialog units
-struct Control {
-    int id; // 0: a control without an id
-    Kind kind;
-    const char* text;
-    int x, y, w, h;
+// dialog 147. The texts of 1077, 1078, 1079 and 1084 are placeholders for the values; a text
+// shows as it stands, so the server's message is never taken for markup.
+constexpr DialogItem kItems[] = {
+    {1079, Text, "100", 4, 6, 13, 8, kRightAligned},
+    {0, Text, "% Complete:", 18, 6, 40, 8},
+    {1076, ProgressBar, "Progress1", 59, 4, 182, 13},
+    {0, Text, "Current Frame:", 7, 21, 47, 8},
+    {1077, Text, "888888 of 888888", 59, 21, 59, 8},
+    {0, Text, "Last Frame Render Time:", 125, 21, 80, 8, kHidden},
+    {1078, Text, "888:88:88", 206, 21, 33, 8, kHidden},
+    {0, Text, "Last Message:", 7, 34, 47, 8},
+    {1084, Text, "Message", 59, 34, 177, 8},
 };
-constexpr int kWidth = 245;
-constexpr int kHeight = 49;
-constexpr Control kControls[] = {
-    {1079, Kind::RightLabel, "100", 4, 6, 13, 8},
-    {0, Kind::Label, "% Complete:", 18, 6, 40, 8},
-    {1076, Kind::Progress, "Progress1", 59, 4, 182, 13},
-    {0, Kind::Label, "Current Frame:", 7, 21, 47, 8},
-    {1077, Kind::Label, "888888 of 888888", 59, 21, 59, 8},
-    {0, Kind::HiddenLabel, "Last Frame Render Time:", 125, 21, 80, 8},
-    {1078, Kind::HiddenLabel, "888:88:88", 206, 21, 33, 8},
-    {0, Kind::Label, "Last Message:", 7, 34, 47, 8},
-    {1084, Kind::Label, "Message", 59, 34, 177, 8},
-};
+constexpr DialogTemplate kTemplate{245, 49, kItems};
 
 constexpr int kTimerPeriod = 1000;
 constexpr int kMonitorTimer = 3;
@@ -60,44 +52,13 @@ CActivityMonitorDlg::CActivityMonitorDlg(std::function<void()> onCloseRequest,
     setWindowTitle("Local Server Activity Monitor");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    std::vector<TemplateControl> placed;
-    for (const Control& c : kControls) {
-        QWidget* w = nullptr;
-        const QString text = QString::fromLatin1(c.text);
-        if (c.kind == Kind::Progress) {
-            bar_ = new QProgressBar(this);
-            bar_->setRange(0, 100);
-            bar_->setTextVisible(false);
-            w = bar_;
-        } else {
-            auto* label = new QLabel(text, this);
-            if (c.kind == Kind::RightLabel) {
-                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            }
-            if (c.kind == Kind::HiddenLabel) {
-                label->setEnabled(false);
-                label->hide();
-            }
-            // the server's message is shown as it stands, never as markup
-            label->setTextFormat(Qt::PlainText);
-            if (c.id == 1079) {
-                percentLabel_ = label;
-            } else if (c.id == 1077) {
-                frameLabel_ = label;
-            } else if (c.id == 1084) {
-                messageLabel_ = label;
-            }
-            w = label;
-        }
-        if (c.id != 0) {
-            w->setObjectName(QString("control%1").arg(c.id));
-        }
-        placed.push_back({w, c.x, c.y, c.w, c.h, c.kind == Kind::Label && c.id == 0});
+    for (QWidget* w : BuildTemplate(*this, kTemplate)) {
+        template_.emplace_back(w, w->geometry());
     }
-    LayOutTemplate(*this, kWidth, kHeight, placed);
-    for (const TemplateControl& c : placed) {
-        template_.emplace_back(c.widget, c.widget->geometry());
-    }
+    percentLabel_ = FindControl<QLabel>(*this, 1079);
+    frameLabel_ = FindControl<QLabel>(*this, 1077);
+    messageLabel_ = FindControl<QLabel>(*this, 1084);
+    bar_ = FindControl<QProgressBar>(*this, 1076);
     templateSize_ = size();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().topLeft());

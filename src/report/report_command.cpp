@@ -18,29 +18,21 @@ std::optional<std::string> RunReportCommand(ManagerSession& session, QueueModel&
     if (model.FindJobByName(jobName) < 0) {
         return std::nullopt;
     }
-    ReportRequest request;
-    request.defaultFileName = ReportFileName(jobName);
     const ReportSettings stored = ReadReportSettings(settingsPath);
-    request.defaultPath = stored.defaultPath;
-
-    ReportDialogValues values{JoinReportPath(stored.defaultPath, request.defaultFileName),
-                              stored.useQuotes, stored.headerType, stored.delimiter};
+    ReportRequest request;
     {
         // a refresh may run while the dialog is open; nothing below holds on to the model
         CReportDlg dialog(prompter, stored.defaultPath, parent);
-        dialog.SetValues(values);
+        dialog.SetOutputFile(JoinReportPath(stored.defaultPath, ReportFileName(jobName)));
+        dialog.SetChoices(stored.choices);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        values = dialog.Values();
+        request.outputPath = dialog.OutputFile();
+        request.choices = dialog.Choices();
     }
     request.jobName = std::move(jobName);
-    request.itemKind = serverName ? 2 : 1;
-    request.serverFilter = serverName.value_or(std::string());
-    request.outputPath = values.outputFile;
-    request.useQuotes = values.useQuotes;
-    request.headerType = values.headerType;
-    request.delimiter = values.delimiter;
+    request.serverFilter = std::move(serverName);
 
     std::error_code ec;
     bool write = true;
@@ -52,8 +44,7 @@ std::optional<std::string> RunReportCommand(ManagerSession& session, QueueModel&
     const bool written = write && WriteReportFile(session, model, prompter, request, setWaitCursor);
     // the choices are kept whether or not the report was written
     SaveReportSettings(settingsPath,
-                       ReportSettings{request.useQuotes, request.headerType, request.delimiter,
-                                      ReportFolder(request.outputPath)});
+                       ReportSettings{request.choices, ReportFolder(request.outputPath)});
     if (!written) {
         return std::nullopt;
     }
@@ -78,14 +69,8 @@ bool WriteReportFile(ManagerSession& session, QueueModel& model, Prompter& promp
     if (const int again = model.FindJobByName(request.jobName); again >= 0) {
         model.SetJobLogPath(again, logPath);
     }
-    ReportOptions options;
-    options.headerType = request.headerType;
-    options.delimiter = request.delimiter;
-    options.useQuotes = request.useQuotes;
-    if (request.itemKind == 2) {
-        options.serverFilter = request.serverFilter;
-    }
-    const ReportResult result = WriteReport(logPath, request.outputPath, record, options);
+    const ReportResult result =
+        WriteReport(logPath, request.outputPath, record, request.choices, request.serverFilter);
     switch (result) {
     case ReportResult::Written:
         break;

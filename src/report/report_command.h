@@ -2,6 +2,8 @@
 // The Report command: the choices read from the settings, the dialog, the overwrite question,
 // the log brought up to date and the report written from it, the choices stored again.
 
+#include "settings/settings.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,15 +15,10 @@ class QWidget;
 
 // What the command hands to WriteReportFile once the dialog has closed.
 struct ReportRequest {
-    std::string jobName;      // the job is found again by it: a refresh may have run meanwhile
-    int itemKind = 1;         // 1 the job was chosen, 2 a server under it
-    std::string serverFilter; // kind 2: only this server's lines
-    std::string defaultFileName;
-    std::string outputPath;
-    std::string defaultPath;
-    int delimiter = 0;
-    int headerType = 0;
-    bool useQuotes = false;
+    std::string jobName; // the job is found again by it: a refresh may have run meanwhile
+    std::optional<std::string> serverFilter; // a server under the job was chosen: its lines only
+    std::string outputPath;                  // as confirmed in the dialog
+    ReportChoices choices;
 };
 
 // The command for the job named `jobName`, or for the server `serverName` under it. Silent

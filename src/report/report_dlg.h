@@ -2,6 +2,8 @@
 // CReportDlg: " Report Generation ", dialog 155. It holds the report command's choices while
 // the operator edits them; Browse asks the prompter for the output file.
 
+#include "settings/settings.h"
+
 #include <QDialog>
 
 #include <string>
@@ -11,22 +13,20 @@ class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 
-struct ReportDialogValues {
-    std::string outputFile;
-    bool useQuotes = false;
-    int headerType = -1; // index of the checked button: 0 "Long", 1 "Short", -1 none
-    int delimiter = -1;  // 0 "Tab", 1 "Comma", 2 "Space", -1 none
-    bool operator==(const ReportDialogValues&) const = default;
-};
-
 class CReportDlg : public QDialog {
   public:
     // `defaultPath` is the folder Browse starts in (none when empty).
     CReportDlg(Prompter& prompter, std::string defaultPath, QWidget* parent = nullptr);
 
-    // A choice outside the buttons checks none of them.
-    void SetValues(const ReportDialogValues& values);
-    ReportDialogValues Values() const;
+    // A header type or delimiter outside the buttons checks none of them.
+    void SetChoices(const ReportChoices& choices);
+    // The index of the checked button of each group: 0 "Long", 1 "Short"; 0 "Tab", 1 "Comma",
+    // 2 "Space"; -1 where none is checked.
+    ReportChoices Choices() const;
+
+    // The output file's edit box.
+    void SetOutputFile(const std::string& path);
+    std::string OutputFile() const;
 
     void OnBrowse();
 

@@ -191,7 +191,8 @@ std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
 }
 
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
-                         const JobRecord& job, const ReportOptions& options) {
+                         const JobRecord& job, const ReportChoices& choices,
+                         const std::optional<std::string>& serverFilter) {
     File log(std::fopen(logPath.c_str(), "rb"), &std::fclose);
     if (!log) {
         return ReportResult::LogUnreadable;
@@ -215,20 +216,20 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
         }
         text.clear();
     };
-    if (options.headerType == kReportHeaderLong) {
+    if (choices.headerType == kReportHeaderLong) {
         AppendLongHeader(text, job);
     }
-    if (const char delimiter = DelimiterChar(options.delimiter); delimiter != '\0') {
+    if (const char delimiter = DelimiterChar(choices.delimiter); delimiter != '\0') {
         AppendColumnLine(text, delimiter);
         ReadLogLines(log.get(), [&](std::string_view line) {
             if (failed) {
                 return;
             }
             const std::optional<ProgressEntry> e = ReadProgressEntry(line);
-            if (!e || (options.serverFilter && e->server != *options.serverFilter)) {
+            if (!e || (serverFilter && e->server != *serverFilter)) {
                 return;
             }
-            AppendRecordLine(text, *e, delimiter, options.useQuotes);
+            AppendRecordLine(text, *e, delimiter, choices.useQuotes);
             if (text.size() >= 65536) {
                 flush();
             }

@@ -5,25 +5,12 @@
 // every machine.
 
 #include "proto/records.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-inline constexpr int kReportHeaderLong = 0;
-inline constexpr int kReportDelimiterTab = 0;
-inline constexpr int kReportDelimiterComma = 1;
-inline constexpr int kReportDelimiterSpace = 2;
-
-struct ReportOptions {
-    int headerType = kReportHeaderLong; // 0 long; anything else: no header
-    // 0 tab, 1 comma, 2 space; anything else writes no column line and no records
-    int delimiter = kReportDelimiterTab;
-    bool useQuotes = false; // every field of a record line in double quotes
-    // Set when a server under the job was chosen: only its lines, compared exactly.
-    std::optional<std::string> serverFilter;
-};
 
 // One progress ("PRG") line of a job log.
 struct ProgressEntry {
@@ -48,9 +35,12 @@ enum class ReportResult {
 };
 
 // Writes the report of `job` from the log at `logPath` to `outputPath`, replacing what is
-// there. An output that is the log file itself (by any name) is refused before anything is
-// cut, since writing it would destroy the text being read. When the report cannot be written
-// whole (a full disk, a file size limit), the part written is removed if the output is a
-// regular file, so no report that looks complete is left behind; a device stays as it is.
+// there, laid out as `choices` say; with a `serverFilter` (a server under the job was chosen)
+// only that server's lines, its name compared exactly. An output that is the log file itself (by
+// any name) is refused before anything is cut, since writing it would destroy the text being read.
+// When the report cannot be written whole (a full disk, a file size limit), the part written is
+// removed if the output is a regular file, so no report that looks complete is left behind; a
+// device stays as it is.
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
-                         const JobRecord& job, const ReportOptions& options);
+                         const JobRecord& job, const ReportChoices& choices,
+                         const std::optional<std::string>& serverFilter = std::nullopt);

@@ -109,17 +109,17 @@ const Setting kSettings[] = {
     // The report command's own section. Its reader supplies "NO" for a missing "Use Quotes",
     // so only a present, empty value turns quoting on without saying YES.
     {"Report Generation", "Header Type", Type::Number, 257, "0", SettingsPhase::Report,
-     [](Settings& s, std::string_view v) { s.report.headerType = ProfileAtoi(v); },
-     [](const Settings& s) { return std::to_string(s.report.headerType); }},
+     [](Settings& s, std::string_view v) { s.report.choices.headerType = ProfileAtoi(v); },
+     [](const Settings& s) { return std::to_string(s.report.choices.headerType); }},
     {"Report Generation", "Delimiter", Type::Number, 257, "0", SettingsPhase::Report,
-     [](Settings& s, std::string_view v) { s.report.delimiter = ProfileAtoi(v); },
-     [](const Settings& s) { return std::to_string(s.report.delimiter); }},
+     [](Settings& s, std::string_view v) { s.report.choices.delimiter = ProfileAtoi(v); },
+     [](const Settings& s) { return std::to_string(s.report.choices.delimiter); }},
     {"Report Generation", "Default path", Type::Text, 257, "", SettingsPhase::Report,
      [](Settings& s, std::string_view v) { s.report.defaultPath = std::string(v); },
      [](const Settings& s) { return s.report.defaultPath; }},
     {"Report Generation", "Use Quotes", Type::YesNo, 257, "NO", SettingsPhase::Report,
-     [](Settings& s, std::string_view v) { s.report.useQuotes = ProfileYes(v); },
-     [](const Settings& s) { return YesNo(s.report.useQuotes); }},
+     [](Settings& s, std::string_view v) { s.report.choices.useQuotes = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.report.choices.useQuotes); }},
 };
 
 std::string ManagerKey(int n) {

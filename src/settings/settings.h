@@ -60,12 +60,28 @@ struct WindowPlacement {
     bool operator==(const WindowPlacement&) const = default;
 };
 
-// The choices of the report command, section "Report Generation".
+inline constexpr int kReportHeaderLong = 0;
+inline constexpr int kReportDelimiterTab = 0;
+inline constexpr int kReportDelimiterComma = 1;
+inline constexpr int kReportDelimiterSpace = 2;
+
+// The layout of a report: one value that the settings file keeps, the report dialog edits and
+// the report writer follows. A stored file may hold any numbers: one outside a group of the
+// dialog's buttons checks none of them (the dialog then gives back -1 for it), and the writer
+// writes the long header only for header type 0 and column and record lines only for the
+// delimiters 0 to 2.
+struct ReportChoices {
+    int headerType = kReportHeaderLong;  // 0 long, 1 short
+    int delimiter = kReportDelimiterTab; // 0 tab, 1 comma, 2 space
+    bool useQuotes = false;              // every field of a record line in double quotes
+    bool operator==(const ReportChoices&) const = default;
+};
+
+// Section "Report Generation": the choices, and the folder the last report went to, where the
+// next one is offered and Browse starts.
 struct ReportSettings {
-    bool useQuotes = false;
-    int headerType = 0; // 0 long, 1 short
-    int delimiter = 0;  // 0 tab, 1 comma, 2 space; anything else checks no button
-    std::string defaultPath;
+    ReportChoices choices;
+    std::string defaultPath; // with its trailing "/"; empty: none
     bool operator==(const ReportSettings&) const = default;
 };
 

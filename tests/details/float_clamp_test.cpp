@@ -139,7 +139,7 @@ TEST(HostileJob, ReportHeaderOfImpossibleNumbers) {
     job.width = INT32_MIN;
     job.height = -1;
     job.pixelAspect = std::numeric_limits<float>::infinity();
-    ASSERT_EQ(WriteReport(log, out, job, ReportOptions{}), ReportResult::Written);
+    ASSERT_EQ(WriteReport(log, out, job, ReportChoices{}), ReportResult::Written);
     const std::string text = ReadWholeFile(out);
     EXPECT_NE(text.find("Frame start:        -2147483648\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Pixel Aspect Ratio: inf\r\n"), std::string::npos) << text;

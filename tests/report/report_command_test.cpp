@@ -105,18 +105,21 @@ TEST_F(ReportCommand, OpensWithTheStoredChoices) {
     struct Case {
         std::string settings; // empty: no file
         std::string job;
-        ReportDialogValues shown;
+        std::string output;
+        ReportChoices shown;
     } cases[] = {
-        {"", kJob, {kJob + ".txt", false, 0, 0}},
+        {"", kJob, kJob + ".txt", {0, 0, false}},
         {"[Report Generation]\nUse Quotes=\nHeader Type=1\nDelimiter=2\nDefault path=/r/\n",
          kJob,
-         {"/r/" + kJob + ".txt", true, 1, 2}},
+         "/r/" + kJob + ".txt",
+         {1, 2, true}},
         // a delimiter outside the buttons checks none; a folder without its "/" gets one
         {"[Report Generation]\nUse Quotes=no\nHeader Type=5\nDelimiter=7\nDefault path=/r\n",
          kJob,
-         {"/r/" + kJob + ".txt", false, -1, -1}},
+         "/r/" + kJob + ".txt",
+         {-1, -1, false}},
         // the manager's name made a plain file name, as for the log cache
-        {"", "../up/and away", {"..%2Fup%2Fand away.txt", false, 0, 0}},
+        {"", "../up/and away", "..%2Fup%2Fand away.txt", {0, 0, false}},
     };
     for (const Case& c : cases) {
         if (c.settings.empty()) {
@@ -126,13 +129,16 @@ TEST_F(ReportCommand, OpensWithTheStoredChoices) {
         }
         model.ClearQueue();
         AddJob(c.job);
-        ReportDialogValues shown;
+        std::string output;
+        ReportChoices shown;
         WhenModal<CReportDlg>([&](CReportDlg& d) {
-            shown = d.Values();
+            output = d.OutputFile();
+            shown = d.Choices();
             EXPECT_EQ(d.windowTitle(), " Report Generation ");
             Click(d, 2);
         });
         EXPECT_EQ(Run(c.job), std::nullopt);
+        EXPECT_EQ(output, c.output) << c.settings;
         EXPECT_EQ(shown, c.shown) << c.settings;
         // Cancel writes nothing, not even the choices
         EXPECT_EQ(QFile::exists(QString::fromStdString(ini)), !c.settings.empty());

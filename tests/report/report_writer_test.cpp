@@ -83,8 +83,9 @@ class ReportWriter : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         WriteWholeFile(log, kLog);
     }
-    std::string Report(const JobRecord& job, const ReportOptions& options) {
-        EXPECT_EQ(WriteReport(log, out, job, options), ReportResult::Written);
+    std::string Report(const JobRecord& job, const ReportChoices& choices,
+                       const std::optional<std::string>& serverFilter = std::nullopt) {
+        EXPECT_EQ(WriteReport(log, out, job, choices, serverFilter), ReportResult::Written);
         return ReadWholeFile(out);
     }
     QTemporaryDir dir;
@@ -101,12 +102,10 @@ TEST_F(ReportWriter, EveryLayoutOfTheFixtureLog) {
         for (int delimiter : {0, 1, 2}) {
             for (bool quotes : {false, true}) {
                 for (bool filtered : {false, true}) {
-                    ReportOptions options;
-                    options.headerType = header;
-                    options.delimiter = delimiter;
-                    options.useQuotes = quotes;
+                    const ReportChoices choices{header, delimiter, quotes};
+                    std::optional<std::string> serverFilter;
                     if (filtered) {
-                        options.serverFilter = "alpha";
+                        serverFilter = "alpha";
                     }
                     std::string expected = (header == 0 ? kLongHeader : "") + columns[delimiter];
                     for (const Record& r : kRecords) {
@@ -122,7 +121,7 @@ TEST_F(ReportWriter, EveryLayoutOfTheFixtureLog) {
                         }
                         expected += "\r\n";
                     }
-                    EXPECT_EQ(Report(FixtureJob(), options), expected)
+                    EXPECT_EQ(Report(FixtureJob(), choices, serverFilter), expected)
                         << "header " << header << " delimiter " << delimiter << " quotes " << quotes
                         << " filtered " << filtered;
                 }
@@ -130,19 +129,14 @@ TEST_F(ReportWriter, EveryLayoutOfTheFixtureLog) {
         }
     }
     // one layout spelled out whole, so the join above cannot hide a fault it shares
-    ReportOptions options;
-    options.headerType = 1;
-    options.delimiter = 1;
-    options.useQuotes = true;
-    options.serverFilter = "alpha";
-    EXPECT_EQ(Report(FixtureJob(), options),
+    EXPECT_EQ(Report(FixtureJob(), ReportChoices{1, 1, true}, "alpha"),
               "DATE,TIME,FRAME,ELAPSED,MEMORY,SERVER\r\n"
               "\"2026/12/20\",\"10:00:02\",\"1\",\"83000\",\"512\",\"alpha\"\r\n"
               "\"2026/12/20\",\"10:00:06\",\"3\",\"0\",\"0\",\"alpha\"\r\n");
 }
 
 TEST_F(ReportWriter, ADelimiterOutsideTheChoicesWritesOnlyTheHeader) {
-    ReportOptions options;
+    ReportChoices options;
     options.delimiter = -1;
     EXPECT_EQ(Report(FixtureJob(), options), kLongHeader);
     options.headerType = 1;
@@ -156,7 +150,7 @@ TEST_F(ReportWriter, LongHeaderVariants) {
     job.started.wYear = 0;
     job.height = 0;
     job.pixelAspect = 0.9f;
-    ReportOptions options;
+    ReportChoices options;
     options.delimiter = 9;
     EXPECT_EQ(Report(job, options), "Vantar Report File\r\n"
                                     "\r\n"
@@ -193,7 +187,7 @@ TEST_F(ReportWriter, NumbersIgnoreTheUsersLocale) {
     if (decimalComma == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
-    ReportOptions options;
+    ReportChoices options;
     options.delimiter = 9;
     const std::string text = Report(FixtureJob(), options);
     std::setlocale(LC_NUMERIC, saved.c_str());
@@ -251,7 +245,7 @@ TEST_F(ReportWriter, LongLinesAndLongServerNames) {
     const std::string split = "PRG 2026/12/20 10:00:02 FR:1 SR:" + std::string(240, 'x') + "\n";
     const std::string tail = "PRG 2026/12/20 10:00:03 FR:2 SR:" + server + " TM:7\n";
     WriteWholeFile(log, split + tail);
-    ReportOptions options;
+    ReportChoices options;
     options.headerType = 1;
     const std::string header = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n";
     EXPECT_EQ(Report(FixtureJob(), options),
@@ -260,26 +254,24 @@ TEST_F(ReportWriter, LongLinesAndLongServerNames) {
 
     // a chosen server with a name longer than the column still finds its lines
     WriteWholeFile(log, tail);
-    options.serverFilter = server;
-    EXPECT_EQ(Report(FixtureJob(), options),
+    EXPECT_EQ(Report(FixtureJob(), options, server),
               header + "2026/12/20\t10:00:03\t2\t7\t0\t" + server.substr(0, 127) + "\r\n");
-    options.serverFilter = server.substr(0, 127);
-    EXPECT_EQ(Report(FixtureJob(), options), header);
+    EXPECT_EQ(Report(FixtureJob(), options, server.substr(0, 127)), header);
 }
 
 TEST_F(ReportWriter, ServerWordsAfterBlanksAndBeforeNuls) {
     WriteWholeFile(log, "PRG 2026/12/20 10:00:02 FR:1 SR: alpha TM:5\n"
                         "PRG 2026/12/20 10:00:03 FR:2 SR:al\0pha TM:6\n"s
                         "PRG 2026/12/20 10:00:04 FR:3 SR:alpha\0 TM:7\n"s);
-    ReportOptions options;
+    ReportChoices options;
     options.headerType = 1;
     const std::string header = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n";
     EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
                                                  "2026/12/20\t10:00:03\t2\t0\t0\tal\r\n" +
                                                  "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
-    options.serverFilter = "alpha";
-    EXPECT_EQ(Report(FixtureJob(), options), header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
-                                                 "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
+    EXPECT_EQ(Report(FixtureJob(), options, "alpha"),
+              header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
+                  "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
 }
 
 // A report the file system cannot take whole: a device that is always full, and a file size
@@ -290,12 +282,12 @@ TEST_F(ReportWriter, AReportThatCannotBeWrittenWholeIsNotLeftBehind) {
     for (int i = 0; i < 5000; ++i) {
         big += "PRG 2026/12/20 10:00:02 SR:alpha FR:" + std::to_string(i) + " TM:83000 PH:512\n";
     }
-    ReportOptions small;
+    ReportChoices small;
     small.headerType = 1;
     small.delimiter = 9; // nothing at all to write
-    ReportOptions header;
+    ReportChoices header;
     header.delimiter = 9;
-    ReportOptions all;
+    ReportChoices all;
 
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::fclose(full);
@@ -357,7 +349,7 @@ TEST_F(ReportWriter, AReportThatCannotBeWrittenWholeIsNotLeftBehind) {
 }
 
 TEST_F(ReportWriter, RefusesWhatItCannotWrite) {
-    ReportOptions options;
+    ReportChoices options;
     EXPECT_EQ(WriteReport(log + ".missing", out, FixtureJob(), options),
               ReportResult::LogUnreadable);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out))); // nothing created

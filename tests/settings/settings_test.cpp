@@ -111,8 +111,8 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     s.lastConnection = "B\xfcro";
     s.managerPort = 4242;
     SaveSettings(path, s);
-    s.report = ReportSettings{
-        .useQuotes = true, .headerType = 1, .delimiter = 2, .defaultPath = "/home/op/reports/"};
+    s.report = ReportSettings{.choices = {.headerType = 1, .delimiter = 2, .useQuotes = true},
+                              .defaultPath = "/home/op/reports/"};
     SaveReportSettings(path, s.report);
 
     EXPECT_EQ(ReadAllSettings(path), s) << Read();
@@ -229,13 +229,13 @@ TEST_F(SettingsFile, ReportSectionKeepsItsOwnRules) {
     for (auto [file, on] : quotes) {
         Write(file);
         const ReportSettings r = ReadReportSettings(path);
-        EXPECT_EQ(r.useQuotes, on) << file;
-        EXPECT_EQ(r.delimiter, 7) << file; // outside 0-2 is the dialog's business
+        EXPECT_EQ(r.choices.useQuotes, on) << file;
+        EXPECT_EQ(r.choices.delimiter, 7) << file; // outside 0-2 is the dialog's business
     }
     std::remove(path.c_str());
     SaveReportSettings(
-        path,
-        ReportSettings{.useQuotes = true, .headerType = 1, .delimiter = 0, .defaultPath = "/r/"});
+        path, ReportSettings{.choices = {.headerType = 1, .delimiter = 0, .useQuotes = true},
+                             .defaultPath = "/r/"});
     EXPECT_EQ(Read(), "[Report Generation]\nHeader Type=1\nDelimiter=0\nDefault path=/r/\n"
                       "Use Quotes=YES\n");
 }
@@ -280,7 +280,7 @@ TEST_F(SettingsFile, ANonRegularFileReadsAsMissingAndIsNeverReplaced) {
 
         Settings changed = defaults;
         changed.managers = {"alpha"};
-        changed.report.delimiter = 2;
+        changed.report.choices.delimiter = 2;
         SaveSettings(path, changed);
         SaveReportSettings(path, changed.report);
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before) << c.what;
