@@ -1,6 +1,7 @@
 #include "tab_fills.h"
 
 #include "formatters.h"
+#include "job_overview.h"
 
 #include <algorithm>
 
@@ -17,11 +18,6 @@ std::string YesNo(bool on) {
 }
 std::string Float3(double v) {
     return Format("%.3f", v);
-}
-
-// Frames the job asks for: (last - first + 1) / step, the step below 1 counting as 1.
-int64_t FramesWanted(const JobRecord& job) {
-    return (static_cast<int64_t>(job.lastFrame) - job.firstFrame + 1) / EffectiveEveryNth(job);
 }
 
 // A negative time (clocks that disagree, or more frames done than asked for) shows as zero
@@ -60,18 +56,7 @@ DetailRows JobSummaryRows(const JobRecord& job, const JobProgress* estimate,
     }
     rows.push_back(Property("Status", JobStateText(job.state)));
 
-    std::string eta = "N/A";
-    if (estimate != nullptr) {
-        const int64_t elapsed = JobElapsed(job, *estimate).value_or(0);
-        const int32_t processed = estimate->framesProcessed;
-        if (elapsed != 0 && processed != 0) {
-            const double wanted = (static_cast<double>(job.lastFrame) - job.firstFrame + 1) /
-                                  static_cast<double>(EffectiveEveryNth(job));
-            const double left = static_cast<double>(elapsed) / processed * (wanted - processed);
-            eta = Duration(SaturatingCast<int64_t>(left));
-        }
-    }
-    rows.push_back(Property("Estimated time to completion", eta));
+    rows.push_back(Property("Estimated time to completion", EstimatedTimeText(job, estimate)));
     rows.push_back(Property("Frame start", Format("%d", job.firstFrame)));
     rows.push_back(Property("Frame end", Format("%d", job.lastFrame)));
     rows.push_back(Property("Every Nth frame", Format("%d", job.everyNth)));

@@ -1,0 +1,76 @@
+#include "job_overview.h"
+
+#include "formatters.h"
+#include "tab_fills.h"
+
+#include <algorithm>
+
+JobServerCounts CountJobServers(const QueueModel& model, int job) {
+    JobServerCounts counts;
+    if (job < 0 || job >= model.JobCount()) {
+        return counts;
+    }
+    for (const JobServerEntry& e : model.Job(job).entries) {
+        if (e.state == kExcludedFromJob || model.FindServerById(e.serverId) < 0) {
+            continue;
+        }
+        ++counts.total;
+        if (e.state == kAssignedIdle || e.state == kAssignedActive) {
+            ++counts.working;
+        } else if (e.state == kFailedRendering || e.state == kFailedConnection) {
+            ++counts.failed;
+        }
+    }
+    return counts;
+}
+
+std::string JobStateWords(uint16_t jobState, const JobServerCounts& servers) {
+    if (jobState != kJobActive) {
+        return JobStateText(jobState);
+    }
+    if (servers.failed > 0) {
+        return Format("Active - %d of %d servers failed", servers.failed, servers.total);
+    }
+    if (servers.working == 0) {
+        return "Active - no server working";
+    }
+    return "Active";
+}
+
+std::string JobServersText(const JobServerCounts& servers) {
+    return Format("%d working, %d failed, %d in all", servers.working, servers.failed,
+                  servers.total);
+}
+
+int64_t FramesWanted(const JobRecord& job) {
+    return (static_cast<int64_t>(job.lastFrame) - job.firstFrame + 1) / EffectiveEveryNth(job);
+}
+
+int ProgressPercent(const JobRecord& job, int32_t framesProcessed) {
+    const int64_t wanted = FramesWanted(job);
+    if (wanted <= 0 || framesProcessed <= 0) {
+        return 0;
+    }
+    return static_cast<int>(std::min<int64_t>(100, int64_t{framesProcessed} * 100 / wanted));
+}
+
+std::string FramesText(const JobRecord& job, int32_t framesProcessed) {
+    return Format("%d/%lld", framesProcessed, static_cast<long long>(FramesWanted(job)));
+}
+
+std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate) {
+    if (estimate == nullptr) {
+        return "N/A";
+    }
+    const int64_t elapsed = JobElapsed(job, *estimate).value_or(0);
+    const int32_t processed = estimate->framesProcessed;
+    if (elapsed == 0 || processed == 0) {
+        return "N/A";
+    }
+    const double wanted = (static_cast<double>(job.lastFrame) - job.firstFrame + 1) /
+                          static_cast<double>(EffectiveEveryNth(job));
+    const double left = static_cast<double>(elapsed) / processed * (wanted - processed);
+    const auto ms = SaturatingCast<int64_t>(left);
+    // a negative time (clocks that disagree, or more frames done than asked for) shows as zero
+    return FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms));
+}

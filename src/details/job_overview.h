@@ -1,0 +1,38 @@
+#pragma once
+// A job at a glance, in words: what the jobs table, the tree's tool tips and the command line
+// say of a job. Plain functions of the model and a progress record.
+
+#include "net/queue_model.h"
+#include "proto/query_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The job's servers by what they do: states 10 and 11 work, 12 and 17 failed; a server
+// excluded from the job (16) is not one of its servers. Entries whose server the table does not
+// know are passed over, as the job's icon passes them over.
+struct JobServerCounts {
+    int working = 0;
+    int failed = 0;
+    int total = 0;
+    bool operator==(const JobServerCounts&) const = default;
+};
+JobServerCounts CountJobServers(const QueueModel& model, int job);
+
+// "Active", "Inactive", "Complete" (or "Unknown State"); an active job with a failed server
+// "Active - 2 of 8 servers failed", one with none working "Active - no server working".
+std::string JobStateWords(uint16_t jobState, const JobServerCounts& servers);
+// "5 working, 2 failed, 8 in all"
+std::string JobServersText(const JobServerCounts& servers);
+
+// Frames the job asks for: (last - first + 1) / step, the step below 1 counting as 1.
+int64_t FramesWanted(const JobRecord& job);
+// Whole percent of the wanted frames processed, held to 0..100; 0 when the job wants none.
+int ProgressPercent(const JobRecord& job, int32_t framesProcessed);
+// "10/33"
+std::string FramesText(const JobRecord& job, int32_t framesProcessed);
+
+// The summary tab's "Estimated time to completion": from the progress asked for the estimate
+// (none when the job does not want one), the time left at the pace so far, or "N/A".
+std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate);

@@ -1,0 +1,111 @@
+// A job at a glance: its servers counted by what they do, its state in words, its progress as
+// a percentage and a frame count, and the estimate by the summary tab's rule.
+
+#include "details/job_overview.h"
+#include "support/farm_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One job listing servers 1.. in `states` (one letter each: i idle, a active, f failed
+// rendering, c failed connection, n not present, x excluded, o with another job), plus an
+// entry for a server the table does not know, which counts for nothing.
+QueueModel Farm(uint16_t jobState, const std::string& states) {
+    QueueModel model;
+    std::vector<JobServerEntry> entries;
+    for (size_t s = 0; s < states.size(); ++s) {
+        const auto id = static_cast<uint32_t>(s + 1);
+        model.AppendServer(MakeServer("r" + std::to_string(id), id));
+        const int32_t state = states[s] == 'i'   ? kAssignedIdle
+                              : states[s] == 'a' ? kAssignedActive
+                              : states[s] == 'f' ? kFailedRendering
+                              : states[s] == 'c' ? kFailedConnection
+                              : states[s] == 'n' ? kAssignedNotPresent
+                              : states[s] == 'o' ? kAssignedOtherJob
+                                                 : kExcludedFromJob;
+        entries.push_back({id, state, 0, 0});
+    }
+    entries.push_back({999, kFailedRendering, 0, 0});
+    JobRecord job = MakeJob("shot", static_cast<int32_t>(entries.size()));
+    job.state = jobState;
+    model.AddLoadedEntries(model.AppendJob(job), entries);
+    return model;
+}
+
+TEST(JobOverview, StateWordsAndServerCounts) {
+    const struct {
+        uint16_t state;
+        const char* servers;
+        JobServerCounts counts;
+        const char* words;
+        const char* serversText;
+    } cases[] = {
+        {kJobActive,
+         "aaiiiffx",
+         {5, 2, 7},
+         "Active - 2 of 7 servers failed",
+         "5 working, 2 failed, 7 in all"},
+        {kJobActive,
+         "aicxx",
+         {2, 1, 3},
+         "Active - 1 of 3 servers failed",
+         "2 working, 1 failed, 3 in all"},
+        {kJobActive, "ai", {2, 0, 2}, "Active", "2 working, 0 failed, 2 in all"},
+        {kJobActive,
+         "nox",
+         {0, 0, 2},
+         "Active - no server working",
+         "0 working, 0 failed, 2 in all"},
+        {kJobActive, "", {0, 0, 0}, "Active - no server working", "0 working, 0 failed, 0 in all"},
+        {kJobInactive, "af", {1, 1, 2}, "Inactive", "1 working, 1 failed, 2 in all"},
+        {kJobComplete, "x", {0, 0, 0}, "Complete", "0 working, 0 failed, 0 in all"},
+        {300, "a", {1, 0, 1}, "Unknown State", "1 working, 0 failed, 1 in all"},
+    };
+    for (const auto& c : cases) {
+        const QueueModel model = Farm(c.state, c.servers);
+        const JobServerCounts counts = CountJobServers(model, 0);
+        EXPECT_EQ(counts, c.counts) << c.servers;
+        EXPECT_EQ(JobStateWords(c.state, counts), c.words) << c.servers;
+        EXPECT_EQ(JobServersText(counts), c.serversText) << c.servers;
+    }
+    EXPECT_EQ(CountJobServers(Farm(kJobActive, "a"), 1), JobServerCounts{}); // no such job
+}
+
+TEST(JobOverview, PercentAndFrames) {
+    const struct {
+        int32_t first, last, step, processed;
+        int percent;
+        const char* frames;
+    } cases[] = {
+        {1, 33, 1, 10, 30, "10/33"},  {0, 99, 1, 0, 0, "0/100"},  {1, 100, 2, 50, 100, "50/50"},
+        {1, 10, 1, 12, 100, "12/10"}, {1, 10, 0, 5, 50, "5/10"}, // a step below 1 counts as 1
+        {5, 4, 1, 3, 0, "3/0"},                                  // wants no frames: 0 %
+        {10, 1, 1, 0, 0, "0/-8"},     {1, 10, 1, -4, 0, "-4/10"},
+    };
+    for (const auto& c : cases) {
+        JobRecord job = MakeJob("shot", 0);
+        job.firstFrame = c.first;
+        job.lastFrame = c.last;
+        job.everyNth = c.step;
+        EXPECT_EQ(ProgressPercent(job, c.processed), c.percent) << c.frames;
+        EXPECT_EQ(FramesText(job, c.processed), c.frames);
+    }
+}
+
+TEST(JobOverview, EstimateByTheSummaryRule) {
+    JobRecord job = MakeJob("shot", 0);
+    job.firstFrame = 1;
+    job.lastFrame = 30;
+    job.everyNth = 1;
+    job.started = {2026, 12, 1, 21, 4, 0, 0, 0};
+    JobProgress progress{};
+    progress.framesProcessed = 10;
+    progress.progressTime = {2026, 12, 1, 21, 4, 10, 0, 0}; // ten minutes for ten frames
+    EXPECT_EQ(EstimatedTimeText(job, &progress), "00:20:00");
+    EXPECT_EQ(EstimatedTimeText(job, nullptr), "N/A");
+    progress.framesProcessed = 0;
+    EXPECT_EQ(EstimatedTimeText(job, &progress), "N/A");
+}
+
+} // namespace
