@@ -6,8 +6,11 @@
 // against reading the same file raw or line by line, and counting its lines held against the
 // raw read. 1,000,000 lines: the same fill against the raw read, and a second fetch that adds
 // 1,000 lines (counted, indexed, shown) against the first fetch (counted, indexed, shown).
-// Painting the list is timed apart: it costs the same for any length of log.
+// Painting the list is timed apart: it costs the same for any length of log. The last error of
+// each server, for a failed server's words: after the 1,000 lines are added to the million,
+// bringing it up to date against reading just those added bytes, and against its first look.
 
+#include "details/last_error_index.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
@@ -24,6 +27,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +140,68 @@ bool MeasureFill(CTabCtrlView& view, const std::string& dir, int lines, int roun
     return right;
 }
 
+// Bytes [from, end of file) of the file at `path`, as a reader that knew where they start
+// would take them.
+size_t ReadTail(const std::string& path, uint64_t from, std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t at = 0;
+    for (int64_t n; (n = ReadFileAt(fd, buffer.data() + at, buffer.size() - at, from + at)) > 0;) {
+        at += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return at;
+}
+
+struct LastErrorFigures {
+    double first = 0;
+    double refresh = 0;
+    double rawAdded = 0;
+    uint64_t added = 0;
+};
+
+// Each round a copy of `master` neither has seen: the first look, then the look after kAdded
+// lines, then a raw read of those lines' bytes.
+bool MeasureLastErrors(const std::string& dir, const std::string& master, int lines,
+                       LastErrorFigures& out) {
+    std::vector<double> firsts, refreshes, raws;
+    std::vector<char> buffer(1 << 20);
+    for (int i = 0; i < kLongRounds; ++i) {
+        const std::string cache = dir + "/errors" + std::to_string(i) + ".log";
+        Copy(master, cache);
+        LastErrorIndex index;
+        auto t0 = std::chrono::steady_clock::now();
+        const LastErrorIndex::Update first = index.Refresh(cache);
+        firsts.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        const uint64_t before = index.Offset();
+
+        AppendLines(cache, lines, kAdded);
+        t0 = std::chrono::steady_clock::now();
+        const LastErrorIndex::Update again = index.Refresh(cache);
+        refreshes.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+
+        t0 = std::chrono::steady_clock::now();
+        const size_t raw = ReadTail(cache, before, buffer);
+        raws.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        std::remove(cache.c_str());
+        // the log's last ERR line, at a multiple of 50, is render<i % 500>'s last error
+        const int last = (lines + kAdded - 1) / 50 * 50;
+        const LastError* e = index.Find("RENDER" + std::to_string(last % 500));
+        if (!first.fromStart || again.fromStart || again.bytesRead < raw ||
+            again.bytesRead > raw + 2 * kLogLinePiece || // a piece read again at a chunk's end
+            e == nullptr || e->frame != last) {
+            std::fprintf(stderr, "last errors: read %llu of %zu added bytes, frame %lld\n",
+                         static_cast<unsigned long long>(again.bytesRead), raw,
+                         e != nullptr ? static_cast<long long>(e->frame) : -1LL);
+            return false;
+        }
+        out.added = raw;
+    }
+    out.first = Median(firsts);
+    out.refresh = Median(refreshes);
+    out.rawAdded = Median(raws);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -214,15 +282,27 @@ int main(int argc, char** argv) {
     }
     const double first = Median(firsts);
     const double refetch = Median(refetches);
+    LastErrorFigures errors;
+    if (!MeasureLastErrors(dir, master, kLongLines, errors)) {
+        return 1;
+    }
     std::printf("%d lines, %.1f MB: parse and fill %.2f ms, raw read %.2f ms; first fetch "
                 "counted and shown %.2f ms, %d lines more %.3f ms; paint %.2f ms\n",
                 kLongLines, static_cast<double>(big.bytes) / 1e6, big.shown * 1e3, big.raw * 1e3,
                 first * 1e3, kAdded, refetch * 1e3, big.paint * 1e3);
+
+    std::printf("%d lines: last errors first look %.2f ms; %d lines more (%llu bytes) %.3f ms, "
+                "raw read of them %.3f ms\n",
+                kLongLines, errors.first * 1e3, kAdded,
+                static_cast<unsigned long long>(errors.added), errors.refresh * 1e3,
+                errors.rawAdded * 1e3);
 
     std::printf("ratio parse+fill/read: %.2f\n", small.shown / small.raw);
     std::printf("ratio parse+fill/read lines: %.2f\n", small.shown / lines);
     std::printf("ratio count/read: %.2f\n", count / small.raw);
     std::printf("ratio 1M parse+fill/read: %.2f\n", big.shown / big.raw);
     std::printf("ratio refetch/first: %.3f\n", refetch / first);
+    std::printf("ratio last-error refresh/append: %.2f\n", errors.refresh / errors.rawAdded);
+    std::printf("ratio last-error refresh/first: %.4f\n", errors.refresh / errors.first);
     return 0;
 }

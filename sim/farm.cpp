@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 namespace sim {
@@ -15,6 +16,25 @@ namespace {
 constexpr double kFailureChance = 0.03;
 // A long log stops growing at this size, well inside the int32 length of a log reply.
 constexpr size_t kMaxGrownLog = size_t{1} << 30;
+
+// What the job log gives as the reason of a failure, by the kind of failure.
+constexpr const char* kRenderFailures[] = {
+    "Out of memory while loading textures", "Missing texture map: wood_oak.tga",
+    "Plug-in not found: hair.dlo",          "Render timed out after 3600 s",
+    "Renderer stopped unexpectedly",        "Cannot write the output file: disk full",
+    "Missing bitmap: sky_dome.hdr",
+};
+constexpr const char* kConnectionFailures[] = {
+    "Lost connection to the manager",
+    "No answer from the server for 60 s",
+    "Connection reset while sending the scene",
+};
+
+// The reasons' own stream, seeded apart from the farm's.
+void SeedReasons(std::mt19937& reasons, uint32_t seed) {
+    std::seed_seq seq{seed, 0x52454153u};
+    reasons.seed(seq);
+}
 
 bool Dynamic(int32_t state) {
     // the states the manager works out by itself; failures and exclusions stay until the
@@ -197,6 +217,7 @@ void Farm::AddJob(const std::string& name, const std::string& submitter, int32_t
 Farm Farm::Generate(int servers, int jobs, uint32_t seed, double now) {
     Farm farm;
     farm.rng_.seed(seed);
+    SeedReasons(farm.reasons_, seed);
     farm.now_ = now;
     static const char* const prefixes[] = {"render", "Node", "gfx", "Blade", "farm_"};
     for (int s = 0; s < servers; ++s) {
@@ -253,6 +274,19 @@ Farm Farm::Generate(int servers, int jobs, uint32_t seed, double now) {
                              " PH:" + std::to_string(20000 + farm.Next() % 60000));
             when += 60;
         }
+        // the servers that start failed failed a frame still to do (any, of a complete job),
+        // after that history
+        int failures = 0;
+        for (size_t s = 0; s < farm.servers_.size(); ++s) {
+            if (job.states[s] != kFailedRendering || frames == 0) {
+                continue;
+            }
+            const size_t left = frames > done ? frames - done : frames;
+            const size_t index = (frames - left) + farm.reasons_() % left;
+            const int32_t frame =
+                job.record.firstFrame + static_cast<int32_t>(index) * EffectiveEveryNth(job.record);
+            farm.FailureLine(job, s, frame, now - 50 + std::min(failures++, 39));
+        }
         if (done > 0) {
             job.record.started = ToSystemTime(now - 60.0 * static_cast<double>(done) - 30);
         }
@@ -268,6 +302,7 @@ Farm Farm::Generate(int servers, int jobs, uint32_t seed, double now) {
 Farm Farm::Demo(double now) {
     Farm farm;
     farm.rng_.seed(7);
+    SeedReasons(farm.reasons_, 7);
     farm.now_ = now;
     const char* const names[] = {"Alpha", "bravo",   "Charlie", "delta",
                                  "Echo",  "foxtrot", "Golf",    "hotel"};
@@ -301,8 +336,20 @@ Farm Farm::Demo(double now) {
         {"Explosion_FX", "", 10, 80, 1, kJobInactive, "ffiiiiii"},
         {"Product_Shot", "carol", 1, 1, 1, kJobInactive, "--------"},
     };
+    // The failed servers' lines in the history: each of a frame still to do, stamped after the
+    // last frame its server rendered for the job. delta's in Logo_Spin is written below, with its
+    // server's own lines.
+    const struct DemoFailure {
+        size_t job, server;
+        int32_t frame;
+    } failures[] = {
+        {2, 2, 75}, // Ocean_Waves: Charlie lost its connection
+        {8, 0, 17}, // Explosion_FX: Alpha
+        {8, 1, 18}, // Explosion_FX: bravo
+    };
     for (const DemoJob& d : jobs) {
         farm.AddJob(d.name, d.submitter, d.first, d.last, d.nth, d.state);
+        const size_t j = farm.jobs_.size() - 1;
         SimJob& job = farm.jobs_.back();
         for (size_t s = 0; s < 8; ++s) {
             switch (d.states[s]) {
@@ -339,6 +386,15 @@ Farm Farm::Demo(double now) {
                          "FR:" + std::to_string(frame) + " TM:" + std::to_string(ms) +
                              " SR:" + std::string(FieldText(farm.servers_[s].record.name)) +
                              " PH:" + std::to_string(32768 + (f * 131) % 4096));
+            for (const DemoFailure& failure : failures) {
+                // the history's frames are signed by the first five servers in turn
+                const size_t last = failure.server < std::min<size_t>(done, 5)
+                                        ? failure.server + (done - 1 - failure.server) / 5 * 5
+                                        : done - 1;
+                if (failure.job == j && f == last) {
+                    farm.FailureLine(job, failure.server, failure.frame, when + 20);
+                }
+            }
             when += 45;
         }
         if (done > 0) {
@@ -368,6 +424,16 @@ void Farm::JobLine(SimJob& job, double when, const char* kind, const std::string
 void Farm::ServerLine(SimServer& server, double when, const char* kind,
                       const std::string& message) {
     server.log += Stamp(when) + " " + kind + "  " + message + "\n";
+}
+
+void Farm::FailureLine(SimJob& job, size_t s, int32_t frame, double when) {
+    const bool connection = job.states[s] == kFailedConnection;
+    const size_t count = connection ? std::size(kConnectionFailures) : std::size(kRenderFailures);
+    const size_t pick = reasons_() % count;
+    JobLine(job, when, "ERR",
+            "FR:" + std::to_string(frame) +
+                " SR:" + std::string(FieldText(servers_[s].record.name)) +
+                " ER:" + (connection ? kConnectionFailures : kRenderFailures)[pick]);
 }
 
 void Farm::GenerateJobLines(SimJob& job, int64_t count, double from, double step) {
@@ -443,9 +509,7 @@ void Farm::FinishFrame(size_t s, double when) {
         job.frameDone[index] = 0;
         job.todoFrom = std::min(job.todoFrom, index);
         job.states[s] = kFailedRendering;
-        JobLine(job, when, "ERR",
-                "FR:" + std::to_string(frame) + " SR:" + name +
-                    " ER:Renderer stopped unexpectedly");
+        FailureLine(job, s, frame, when);
         ServerLine(server, when, "ERR", "Frame " + std::to_string(frame) + " failed");
         server.log += " - the renderer exited with code 3\n";
         return;

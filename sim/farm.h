@@ -1,8 +1,8 @@
 #pragma once
 // The farm behind the simulated manager: servers with weekly schedules and machines, jobs
 // with frame ranges, and time that moves on. Active jobs are rendered frame by frame by the
-// servers assigned to them, within their schedules; now and then a frame fails. Every job and
-// every server keeps a log in the grammar the client reads.
+// servers assigned to them, within their schedules; now and then a frame fails, and the job's
+// log says why. Every job and every server keeps a log in the grammar the client reads.
 //
 // No sockets here: the manager loop asks the farm for answers and tells it the time.
 
@@ -104,6 +104,9 @@ class Farm {
     void JobLine(SimJob& job, double when, const char* kind, const std::string& message);
     void GenerateJobLines(SimJob& job, int64_t count, double from, double step);
     void ServerLine(SimServer& server, double when, const char* kind, const std::string& message);
+    // The ERR line of the job's log for a failure of server `s` (its state in the job already
+    // set, 12 or 17) on `frame`, with a reason for that kind of failure.
+    void FailureLine(SimJob& job, size_t s, int32_t frame, double when);
     void FinishFrame(size_t server, double when);
     void StartFrames(double when);
     void CompleteJob(SimJob& job, double when);
@@ -117,6 +120,9 @@ class Farm {
     int32_t nextJobId_ = 1;
     int jobsServiced_ = 0;
     std::mt19937 rng_;
+    // Picks the failures' reasons and the frames of the failures a farm starts with: a stream of
+    // its own, so the rest of the farm comes out of a seed as it always did.
+    std::mt19937 reasons_;
 };
 
 // Calendar time of the farm's clock, in the local time zone.

@@ -147,6 +147,17 @@ std::string_view TagRest(std::string_view line, std::string_view tag) {
     return at == std::string_view::npos ? std::string_view() : line.substr(at + tag.size());
 }
 
+bool ReadJobLogError(std::string_view line, JobLogError& out) {
+    if (JobLogKind(line) != JobKind::Err) {
+        return false;
+    }
+    out.frame = TagNumber(line, "FR:");
+    out.server = TagWord(line, "SR:").substr(0, kLogTextLimit);
+    out.error = TagRest(line, "ER:").substr(0, kLogTextLimit);
+    out.stamp = LogColumn(line, kJobLogDate, kJobLogStampLength);
+    return true;
+}
+
 bool JobLogLineShown(std::string_view line) {
     return JobLogKind(line) != JobKind::None;
 }
@@ -171,17 +182,18 @@ bool JobLogRowInto(std::string_view line, DetailRow& out) {
         value.append(TagWord(line, "SR:").substr(0, kLogTextLimit)).append(" in ");
         value.append(FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms))).append(".");
     } else {
+        JobLogError error;
+        ReadJobLogError(line, error);
         char frame[24];
-        const auto end = std::to_chars(frame, frame + sizeof frame, TagNumber(line, "FR:")).ptr;
-        value.append("Server ").append(TagWord(line, "SR:").substr(0, kLogTextLimit));
-        value.append(" failed frame ").append(frame, end).append(". ");
-        value.append(TagRest(line, "ER:").substr(0, kLogTextLimit));
+        const auto end = std::to_chars(frame, frame + sizeof frame, error.frame).ptr;
+        value.append("Server ").append(error.server);
+        value.append(" failed frame ").append(frame, end).append(". ").append(error.error);
     }
     if (value.size() > kLogTextLimit) {
         value.resize(kLogTextLimit);
     }
     out.heading = false;
-    out.label.assign(LogColumn(line, kJobLogDate, 19));
+    out.label.assign(LogColumn(line, kJobLogDate, kJobLogStampLength));
     return true;
 }
 

@@ -24,6 +24,8 @@ inline constexpr size_t kJobLogDateLength = 10;
 inline constexpr size_t kJobLogTime = 15;
 inline constexpr size_t kJobLogTimeLength = 8;
 inline constexpr size_t kJobLogMessage = 24;
+// The details view takes date and time together as one time stamp.
+inline constexpr size_t kJobLogStampLength = 19;
 
 // Up to `count` characters of `line` from column `from`; empty when the line ends before it.
 std::string_view LogColumn(std::string_view line, size_t from,
@@ -51,6 +53,19 @@ bool ReadLogLines(std::FILE* file, const std::function<void(std::string_view)>& 
 int64_t TagNumber(std::string_view line, std::string_view tag);
 std::string_view TagWord(std::string_view line, std::string_view tag);
 std::string_view TagRest(std::string_view line, std::string_view tag);
+
+// What an ERR line of a job log says, as the log tab shows it: the frame ("FR:", 0 when
+// missing), the server's name ("SR:") and the error text ("ER:", the rest of the line), the
+// two texts cut to kLogTextLimit, and the line's 19-character time stamp at column 4 as it
+// stands (fewer characters on a short line). The views point into the line.
+struct JobLogError {
+    int64_t frame = 0;
+    std::string_view server;
+    std::string_view error;
+    std::string_view stamp;
+};
+// false for a line of another kind.
+bool ReadJobLogError(std::string_view line, JobLogError& out);
 
 // The row of a job log line, or none for a kind that is not shown. Label: the 19-character
 // time stamp at column 4.

@@ -2,6 +2,7 @@
 // grants, a full load matching what the simulator says it holds, incremental logs, every
 // control request, and a bad client that is dropped alone.
 
+#include "details/last_error_index.h"
 #include "details/log_grammar.h"
 #include "net/log_cache.h"
 #include "net/manager_session.h"
@@ -602,6 +603,73 @@ TEST(SimEndToEnd, CachedLogsGrowByExactlyTheNewLines) {
         EXPECT_EQ(c.Log(BuildMLOG(server, 0)).substr(0, ReadWholeFile(path).size()),
                   ReadWholeFile(path));
         c.session.DeleteCachedLogs();
+    }
+    QDir::setCurrent(previous);
+}
+
+// The words of each failed server (state 12 or 17) of a loaded queue, read from its job's log
+// through the client's own cache; none where the log gives no reason.
+std::map<std::string, std::string> FailureWords(Client& c) {
+    std::map<std::string, std::string> words;
+    for (const JobEntry& job : c.model.Jobs()) {
+        std::string path;
+        LastErrorIndex errors;
+        for (const JobServerEntry& e : job.entries) {
+            if (e.state != kFailedRendering && e.state != kFailedConnection) {
+                continue;
+            }
+            if (path.empty()) {
+                c.session.FetchJobLog(FieldText(job.record.name), path);
+                errors.Refresh(path);
+            }
+            const int s = c.model.FindServerById(e.serverId);
+            const std::string server(FieldText(c.model.Servers()[static_cast<size_t>(s)].name));
+            const LastError* error = errors.Find(server);
+            words[std::string(FieldText(job.record.name)) + "/" + server] =
+                error != nullptr && !error->error.empty() ? ServerFailureText(e.state, error) : "";
+        }
+    }
+    return words;
+}
+
+TEST(SimEndToEnd, EveryFailedServerHasItsReasonInItsJobLog) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        SimProcess demo({"--scenario", "demo", "--speed", "0"});
+        Client d(demo.Port());
+        ASSERT_EQ(d.loadResult, 1);
+        const std::map<std::string, std::string> expect = {
+            {"Logo_Spin/delta", "Failed rendering: frame 7, Out of memory while loading textures"},
+            {"Ocean_Waves/Charlie", "Failed connection: frame 75, Lost connection to the manager"},
+            {"Explosion_FX/Alpha",
+             "Failed rendering: frame 17, Cannot write the output file: disk full"},
+            {"Explosion_FX/bravo", "Failed rendering: frame 18, Missing bitmap: sky_dome.hdr"},
+        };
+        const std::map<std::string, std::string> shown = FailureWords(d);
+        ASSERT_EQ(shown.size(), expect.size());
+        for (const auto& [server, words] : expect) {
+            // then ", " and the time stamp, which is the clock's
+            EXPECT_EQ(shown.at(server).substr(0, words.size() + 2), words + ", ") << server;
+            EXPECT_EQ(shown.at(server).size(), words.size() + 2 + kJobLogStampLength) << server;
+        }
+        d.session.DeleteCachedLogs();
+
+        // a generated farm: the failed servers it starts with, and those that fail while it runs
+        SimProcess farm({"--servers", "40", "--jobs", "20", "--seed", "5", "--speed", "3000"});
+        Client g(farm.Port());
+        ASSERT_EQ(g.loadResult, 1);
+        const size_t atStart = FailureWords(g).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // twenty farm minutes
+        ASSERT_TRUE(g.Reload());
+        const std::map<std::string, std::string> later = FailureWords(g);
+        EXPECT_GT(atStart, 0u);
+        EXPECT_GT(later.size(), atStart);
+        for (const auto& [server, words] : later) {
+            EXPECT_NE(words, "") << server;
+        }
+        g.session.DeleteCachedLogs();
     }
     QDir::setCurrent(previous);
 }
