@@ -127,6 +127,9 @@ void QueueModel::AppendServer(const ServerRecord& server) {
 void QueueModel::ReserveJobs(size_t count) {
     jobs_.reserve(count);
     entryIndexes_.reserve(count);
+    if (loading_) {
+        memory_.ExpectJobs(count);
+    }
 }
 
 int QueueModel::AppendJob(const JobRecord& record) {
@@ -482,7 +485,32 @@ void QueueModel::RestartComparison() {
     noted_ = 0;
 }
 
+std::span<const uint32_t> QueueModel::EntryOrder() {
+    EnsureRanks();
+    if (!serverIdByRank_.empty() || servers_.empty()) {
+        return serverIdByRank_;
+    }
+    // shared ids or names: each id at its first server, as a job that lists nothing has them
+    std::vector<int> first;
+    for (size_t k = 0; k < servers_.size(); ++k) {
+        if (serverFirst_[k] == static_cast<int>(k)) {
+            first.push_back(static_cast<int>(k));
+        }
+    }
+    std::stable_sort(first.begin(), first.end(), [this](int a, int b) {
+        return serverRank_[static_cast<size_t>(a)] < serverRank_[static_cast<size_t>(b)];
+    });
+    entryOrder_.clear();
+    for (const int k : first) {
+        entryOrder_.push_back(servers_[static_cast<size_t>(k)].id);
+    }
+    return entryOrder_;
+}
+
 void QueueModel::NoteLoadedJobs(int count) {
+    if (noted_ == 0 && noted_ < count) {
+        memory_.SetEntryOrder(EntryOrder());
+    }
     for (; noted_ < count; ++noted_) {
         const JobEntry& job = jobs_[static_cast<size_t>(noted_)];
         memory_.Note(FieldText(job.record.name), job.record.state, job.entries);

@@ -136,6 +136,9 @@ class QueueModel {
         return !loading_ && memory_.HasPrevious() && memory_.JobCount() == JobCount();
     }
     void RestartComparison();
+    // The server ids in the order a job's entries take them when it lists each server once:
+    // by rank, and by table position among servers of equal name; each id once.
+    std::span<const uint32_t> EntryOrder();
     void NoteLoadedJobs(int count);
     void RememberJob(int job);
     void ClearTables();
@@ -195,6 +198,7 @@ class QueueModel {
     std::vector<int> scratchBehind_;
     std::vector<int> scratchFollow_;
     std::vector<int> scratchGrouped_;
+    std::vector<uint32_t> entryOrder_;
 
     QueueListenerList listeners_;
     QueueMemory memory_;

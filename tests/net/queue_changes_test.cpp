@@ -137,135 +137,172 @@ QueueSpec WithServers(std::vector<std::pair<std::string, uint32_t>> servers,
     return {std::move(servers), std::move(jobs)};
 }
 
+// Changes made to the model between two loads.
+void SetStates(QueueModel& m) {
+    m.SetJobState(0, kJobInactive);
+    m.SetEntryState(0, 0, kAssignedIdle);
+    m.SetJobState(1, kJobInactive);
+}
+void SetStatesBeyondAByte(QueueModel& m) {
+    m.SetEntryState(0, 0, 1000);
+    m.SetEntryState(0, 1, 12);
+    m.SetEntryState(0, 2, 255);
+}
+void RemoveSecondJob(QueueModel& m) {
+    m.RemoveJob(1);
+}
+void RemoveAllJobs(QueueModel& m) {
+    m.RemoveAllJobs();
+}
+void AppendJobByHand(QueueModel& m) {
+    const int j = m.AppendJob(MakeJob("hand", 0));
+    m.InsertJobServerEntry(j, E(2, 12));
+}
+
 TEST(QueueChanges, WhatALoadChanged) {
     struct Case {
         const char* what;
         QueueSpec before;
-        std::function<void(QueueModel&)> between; // changes made to the model between the loads
+        void (*between)(QueueModel&); // changes made to the model between the loads, or none
         QueueSpec after;
         Lines expected;
     };
-    const Case
-        cases
-            [] =
-                {
-                    {"nothing changed",
-                     Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}}),
-                     {},
-                     Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}}),
-                     {"order 0 1"}},
-                    {"jobs added at the end and between",
-                     Jobs({{"x"}, {"y"}}),
-                     {},
-                     Jobs({{"x"}, {"n"}, {"y"}, {"m"}}),
-                     {"order 0 -1 1 -1", "added 1 n", "added 3 m"}},
-                    {"a job removed",
-                     Jobs({{"x"}, {"y"}, {"z"}}),
-                     {},
-                     Jobs({{"x"}, {"z"}}),
-                     {"order 0 2", "removed 1 y"}},
-                    {"jobs moved", Jobs({{"x"}, {"y"}}), {}, Jobs({{"y"}, {"x"}}), {"order 1 0"}},
-                    {"a job's state",
-                     Jobs({{"x", kJobActive}}),
-                     {},
-                     Jobs({{"x", kJobComplete}}),
-                     {"order 0", "job 0 x 257>256"}},
-                    {"an entry's state; the job lists every server, in name order",
-                     Jobs({{"x", kJobActive, {E(3, 11)}}}),
-                     {},
-                     Jobs({{"x", kJobActive, {E(3, 12), E(1, 16)}}}),
-                     {"order 0", "entry 0 x #2 id3 11>12"}},
-                    {"names compare with their case",
-                     Jobs({{"Shot"}}),
-                     {},
-                     Jobs({{"shot"}}),
-                     {"order -1", "added 0 shot", "removed 0 Shot"}},
-                    {"a name listed twice pairs by occurrence",
-                     Jobs({{"A", kJobActive, {E(1, 11)}}, {"A", kJobInactive, {E(1, 12)}}}),
-                     {},
-                     Jobs({{"A", kJobInactive, {E(1, 12)}}, {"A", kJobInactive, {E(1, 12)}}}),
-                     {"order 0 1", "job 0 A 257>258", "entry 0 A #0 id1 11>12"}},
-                    {"one of a twice listed name goes: the last",
-                     Jobs({{"A", kJobActive}, {"A", kJobInactive}}),
-                     {},
-                     Jobs({{"B"}, {"A", kJobInactive}}),
-                     {"order -1 0", "added 0 B", "removed 1 A", "job 1 A 257>258"}},
-                    {"a name comes once more",
-                     Jobs({{"A"}}),
-                     {},
-                     Jobs({{"A"}, {"A"}}),
-                     {"order 0 -1", "added 1 A"}},
-                    {"a server joins the farm: each job lists it",
-                     WithServers({{"a", 1}, {"c", 3}}, {{"x", kJobActive, {E(3, 11)}}, {"y"}}),
-                     {},
-                     Jobs({{"x", kJobActive, {E(3, 12)}}, {"y", kJobActive, {E(2, 14)}}}),
-                     {"order 0 1", "entry 0 x #1 id2 >16", "entry 0 x #2 id3 11>12",
-                      "entry 1 y #1 id2 >14"}},
-                    {"a server leaves the farm",
-                     Jobs({{"x", kJobActive, {E(2, 17)}}, {"y"}}),
-                     {},
-                     WithServers({{"a", 1}, {"c", 3}}, {{"x"}, {"y"}}),
-                     {"order 0 1", "entry 0 x id2 17>", "entry 1 y id2 16>"}},
-                    {"servers renamed into another order pair by id",
-                     WithServers({{"a", 1}, {"b", 2}}, {{"x", kJobActive, {E(1, 11)}}}),
-                     {},
-                     WithServers({{"z", 1}, {"b", 2}}, {{"x", kJobActive, {E(1, 12)}}}),
-                     {"order 0", "entry 0 x #1 id1 11>12"}},
-                    {"a server listed twice in a job pairs by occurrence",
-                     Jobs({{"x", kJobActive, {E(1, 11), E(1, 12)}}}),
-                     {},
-                     Jobs({{"x", kJobActive, {E(99, 10), E(1, 12), E(1, 12)}}}),
-                     {"order 0", "entry 0 x #0 id99 >10", "entry 0 x #1 id1 11>12"}},
-                    {"states beyond a byte compare whole",
-                     Jobs({{"x", kJobActive, {E(1, 255), E(2, -1)}},
-                           {"y", kJobActive, {E(3, 300)}}}),
-                     {},
-                     Jobs(
-                         {{"x", kJobActive, {E(1, 256), E(2, -1)}}, {"y", kJobActive, {E(3, 12)}}}),
-                     {"order 0 1", "entry 0 x #0 id1 255>256", "entry 1 y #2 id3 300>12"}},
-                    {"an added job's entries are not listed",
-                     Jobs({}),
-                     {},
-                     Jobs({{"n", kJobActive, {E(1, 12)}}}),
-                     {"order -1", "added 0 n"}},
-                    // what the model was told between the loads is what the load is compared with
-                    {"states set between loads",
-                     Jobs({{"x", kJobActive, {E(1, 12)}}, {"y", kJobActive}}),
-                     [](QueueModel& m) {
-                         m.SetJobState(0, kJobInactive);
-                         m.SetEntryState(0, 0, kAssignedIdle);
-                         m.SetJobState(1, kJobInactive);
-                     },
-                     Jobs({{"x", kJobActive, {E(1, 12)}}, {"y", kJobInactive}}),
-                     {"order 0 1", "job 0 x 258>257", "entry 0 x #0 id1 10>12"}},
-                    {"a state beyond a byte set between loads",
-                     Jobs({{"x", kJobActive, {E(1, 12), E(2, 300)}}}),
-                     [](QueueModel& m) {
-                         m.SetEntryState(0, 0, 1000);
-                         m.SetEntryState(0, 1, 12);
-                     },
-                     Jobs({{"x", kJobActive, {E(1, 1000), E(2, 300)}}}),
-                     {"order 0", "entry 0 x #1 id2 12>300"}},
-                    {"a job removed between loads comes back as added",
-                     Jobs({{"x"}, {"y"}, {"z", kJobActive, {E(1, 11)}}}),
-                     [](QueueModel& m) { m.RemoveJob(1); },
-                     Jobs({{"x"}, {"y"}, {"z", kJobActive, {E(1, 12)}}}),
-                     {"order 0 -1 1", "added 1 y", "entry 2 z #0 id1 11>12"}},
-                    {"all jobs removed between loads: those that come back are added",
-                     Jobs({{"x"}, {"y"}}),
-                     [](QueueModel& m) { m.RemoveAllJobs(); },
-                     Jobs({{"y"}}),
-                     {"order -1", "added 0 y"}},
-                    {"a job appended by hand between loads is known",
-                     Jobs({{"x"}}),
-                     [](QueueModel& m) {
-                         const int j = m.AppendJob(MakeJob("hand", 0));
-                         m.InsertJobServerEntry(j, E(2, 12));
-                     },
-                     Jobs({{"x"}, {"hand", kJobActive, {E(2, 11)}}}),
-                     {"order 0 1", "entry 1 hand #0 id1 >16", "entry 1 hand #1 id2 12>11",
-                      "entry 1 hand #2 id3 >16"}},
-                };
+    const Case cases[] = {
+        {"nothing changed",
+         Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}}),
+         {"order 0 1"}},
+        {"jobs added at the end and between",
+         Jobs({{"x"}, {"y"}}),
+         nullptr,
+         Jobs({{"x"}, {"n"}, {"y"}, {"m"}}),
+         {"order 0 -1 1 -1", "added 1 n", "added 3 m"}},
+        {"a job removed",
+         Jobs({{"x"}, {"y"}, {"z"}}),
+         nullptr,
+         Jobs({{"x"}, {"z"}}),
+         {"order 0 2", "removed 1 y"}},
+        {"jobs moved", Jobs({{"x"}, {"y"}}), nullptr, Jobs({{"y"}, {"x"}}), {"order 1 0"}},
+        {"a job's state",
+         Jobs({{"x", kJobActive}}),
+         nullptr,
+         Jobs({{"x", kJobComplete}}),
+         {"order 0", "job 0 x 257>256"}},
+        {"an entry's state; the job lists every server, in name order",
+         Jobs({{"x", kJobActive, {E(3, 11)}}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(3, 12), E(1, 16)}}}),
+         {"order 0", "entry 0 x #2 id3 11>12"}},
+        {"names compare with their case",
+         Jobs({{"Shot"}}),
+         nullptr,
+         Jobs({{"shot"}}),
+         {"order -1", "added 0 shot", "removed 0 Shot"}},
+        {"a name listed twice pairs by occurrence",
+         Jobs({{"A", kJobActive, {E(1, 11)}}, {"A", kJobInactive, {E(1, 12)}}}),
+         nullptr,
+         Jobs({{"A", kJobInactive, {E(1, 12)}}, {"A", kJobInactive, {E(1, 12)}}}),
+         {"order 0 1", "job 0 A 257>258", "entry 0 A #0 id1 11>12"}},
+        {"one of a twice listed name goes: the last",
+         Jobs({{"A", kJobActive}, {"A", kJobInactive}}),
+         nullptr,
+         Jobs({{"B"}, {"A", kJobInactive}}),
+         {"order -1 0", "added 0 B", "removed 1 A", "job 1 A 257>258"}},
+        {"jobs in place, then not, with a name listed twice",
+         Jobs({{"A", kJobActive}, {"B"}, {"A", kJobInactive}}),
+         nullptr,
+         Jobs({{"A", kJobActive}, {"X"}, {"A", kJobActive}, {"B"}}),
+         {"order 0 -1 2 1", "added 1 X", "job 2 A 258>257"}},
+        {"a name comes once more",
+         Jobs({{"A"}}),
+         nullptr,
+         Jobs({{"A"}, {"A"}}),
+         {"order 0 -1", "added 1 A"}},
+        {"a server joins the farm: each job lists it",
+         WithServers({{"a", 1}, {"c", 3}}, {{"x", kJobActive, {E(3, 11)}}, {"y"}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(3, 12)}}, {"y", kJobActive, {E(2, 14)}}}),
+         {"order 0 1", "entry 0 x #1 id2 >16", "entry 0 x #2 id3 11>12", "entry 1 y #1 id2 >14"}},
+        {"a server leaves the farm",
+         Jobs({{"x", kJobActive, {E(2, 17)}}, {"y"}}),
+         nullptr,
+         WithServers({{"a", 1}, {"c", 3}}, {{"x"}, {"y"}}),
+         {"order 0 1", "entry 0 x id2 17>", "entry 1 y id2 16>"}},
+        {"servers renamed into another order pair by id",
+         WithServers({{"a", 1}, {"b", 2}}, {{"x", kJobActive, {E(1, 11)}}}),
+         nullptr,
+         WithServers({{"z", 1}, {"b", 2}}, {{"x", kJobActive, {E(1, 12)}}}),
+         {"order 0", "entry 0 x #1 id1 11>12"}},
+        {"a server listed twice in a job pairs by occurrence",
+         Jobs({{"x", kJobActive, {E(1, 11), E(1, 12)}}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(99, 10), E(1, 12), E(1, 12)}}}),
+         {"order 0", "entry 0 x #0 id99 >10", "entry 0 x #1 id1 11>12"}},
+        {"ids the server table lacks move, come and go",
+         Jobs({{"x", kJobActive, {E(99, 12)}}, {"y", kJobActive, {E(98, 12)}}, {"z"}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(1, 11), E(99, 12)}}, {"y"}, {"z", kJobActive, {E(97, 10)}}}),
+         {"order 0 1 2", "entry 0 x #0 id1 16>11", "entry 1 y id98 12>", "entry 2 z #0 id97 >10"}},
+        {"ids the server table lacks while a server joins",
+         WithServers({{"a", 1}, {"c", 3}},
+                     {{"x", kJobActive, {E(99, 12)}}, {"y", kJobActive, {E(98, 12)}}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(99, 17)}}, {"y"}}),
+         {"order 0 1", "entry 0 x #0 id99 12>17", "entry 0 x #2 id2 >16", "entry 1 y #1 id2 >16",
+          "entry 1 y id98 12>"}},
+        {"servers of one name keep each job's own order",
+         WithServers({{"a", 1}, {"A", 2}, {"b", 3}},
+                     {{"x", kJobActive, {E(2, 11), E(1, 12)}}, {"y", kJobActive, {E(1, 11)}}}),
+         nullptr,
+         WithServers({{"a", 1}, {"A", 2}, {"b", 3}},
+                     {{"x", kJobActive, {E(2, 12), E(1, 12)}}, {"y", kJobActive, {E(3, 11)}}}),
+         {"order 0 1", "entry 0 x #0 id2 11>12", "entry 1 y #0 id1 11>16",
+          "entry 1 y #2 id3 16>11"}},
+        {"servers of one name, one listed twice: the first pairs with the first",
+         WithServers({{"a", 1}, {"A", 2}, {"b", 3}},
+                     {{"x", kJobActive, {E(2, 11), E(1, 16), E(2, 12)}}}),
+         nullptr,
+         WithServers({{"a", 1}, {"A", 2}, {"b", 3}}, {{"x", kJobActive, {E(1, 16), E(2, 11)}}}),
+         {"order 0", "entry 0 x id2 12>"}},
+        {"states beyond a byte compare whole",
+         Jobs({{"x", kJobActive, {E(1, 255), E(2, -1)}}, {"y", kJobActive, {E(3, 300)}}}),
+         nullptr,
+         Jobs({{"x", kJobActive, {E(1, 256), E(2, -1)}}, {"y", kJobActive, {E(3, 12)}}}),
+         {"order 0 1", "entry 0 x #0 id1 255>256", "entry 1 y #2 id3 300>12"}},
+        {"an added job's entries are not listed",
+         Jobs({}),
+         nullptr,
+         Jobs({{"n", kJobActive, {E(1, 12)}}}),
+         {"order -1", "added 0 n"}},
+        // what the model was told between the loads is what the load is compared with
+        {"states set between loads",
+         Jobs({{"x", kJobActive, {E(1, 12)}}, {"y", kJobActive}}),
+         SetStates,
+         Jobs({{"x", kJobActive, {E(1, 12)}}, {"y", kJobInactive}}),
+         {"order 0 1", "job 0 x 258>257", "entry 0 x #0 id1 10>12"}},
+        {"a state beyond a byte set between loads",
+         Jobs({{"x", kJobActive, {E(1, 12), E(2, 300), E(3, 300)}}}),
+         SetStatesBeyondAByte,
+         Jobs({{"x", kJobActive, {E(1, 1000), E(2, 300), E(3, 300)}}}),
+         {"order 0", "entry 0 x #1 id2 12>300", "entry 0 x #2 id3 255>300"}},
+        {"a job removed between loads comes back as added",
+         Jobs({{"x"}, {"y"}, {"z", kJobActive, {E(1, 11)}}}),
+         RemoveSecondJob,
+         Jobs({{"x"}, {"y"}, {"z", kJobActive, {E(1, 12)}}}),
+         {"order 0 -1 1", "added 1 y", "entry 2 z #0 id1 11>12"}},
+        {"all jobs removed between loads: those that come back are added",
+         Jobs({{"x"}, {"y"}}),
+         RemoveAllJobs,
+         Jobs({{"y"}}),
+         {"order -1", "added 0 y"}},
+        {"a job appended by hand between loads is known",
+         Jobs({{"x"}}),
+         AppendJobByHand,
+         Jobs({{"x"}, {"hand", kJobActive, {E(2, 11)}}}),
+         {"order 0 1", "entry 1 hand #0 id1 >16", "entry 1 hand #1 id2 12>11",
+          "entry 1 hand #2 id3 >16"}},
+    };
     for (const Case& c : cases) {
         QueueModel m;
         Recorder r(m);
@@ -324,21 +361,22 @@ TEST(QueueChanges, NothingToCompareWithAfterConnectClearOrFailure) {
 
 TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
     // A load compares a job once the next one is appended; a change made to it later in the
-    // same load must still show. Only a load made by hand does this, but it must not mislead.
+    // same load must still show, against the queue before the load. Only a load made by hand
+    // does this, but it must not mislead.
     struct Case {
         const char* what;
         std::function<void(QueueModel&)> change; // after the second job was appended
         Lines expected;
     } cases[] = {
         {"an entry's state",
-         [](QueueModel& m) { m.SetEntryState(0, 0, kFailedRendering); },
-         {"order 0 1", "entry 0 x #0 id1 11>12"}},
+         [](QueueModel& m) { m.SetEntryState(0, 0, kFailedConnection); },
+         {"order 0 1", "entry 0 x #0 id1 11>17"}},
         {"the job's state",
          [](QueueModel& m) { m.SetJobState(0, kJobComplete); },
-         {"order 0 1", "job 0 x 257>256"}},
+         {"order 0 1", "job 0 x 257>256", "entry 0 x #0 id1 11>12"}},
         {"an entry inserted",
          [](QueueModel& m) { m.InsertJobServerEntry(0, E(99, 10)); },
-         {"order 0 1", "entry 0 x #3 id99 >10"}},
+         {"order 0 1", "entry 0 x #0 id1 11>12", "entry 0 x #3 id99 >10"}},
         {"the job removed", [](QueueModel& m) { m.RemoveJob(0); }, {"order 1", "removed 0 x"}},
     };
     for (const Case& c : cases) {
@@ -351,7 +389,7 @@ TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
         for (const auto& [name, id] : q.servers) {
             m.AppendServer(MakeServer(name, id));
         }
-        const std::vector<JobServerEntry> x = {E(1, 11)};
+        const std::vector<JobServerEntry> x = {E(1, 12)};
         m.AddLoadedEntries(m.AppendJob(MakeJob("x", 0)), x);
         m.AppendJob(MakeJob("y", 0));
         m.AddLoadedEntries(1, {});
@@ -362,12 +400,54 @@ TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
     }
 }
 
+TEST(QueueChanges, LoadsInARow) {
+    // Each load is compared with the one before, whether that one was kept anew or written
+    // over the one before it.
+    struct Step {
+        QueueSpec load;
+        Lines expected;
+    } steps[] = {
+        {Jobs({{"x", kJobActive, {E(1, 11)}},
+               {"y", kJobActive, {E(2, 12)}},
+               {"z", kJobActive, {E(3, 400)}}}),
+         {"not compared"}},
+        {Jobs({{"x", kJobComplete, {E(1, 12)}}, {"y", kJobActive, {E(2, 12)}}}),
+         {"order 0 1", "removed 2 z", "job 0 x 257>256", "entry 0 x #0 id1 11>12"}},
+        {Jobs({{"x", kJobComplete, {E(1, 12)}}, {"y", kJobActive, {E(2, 300)}}, {"z"}}),
+         {"order 0 1 -1", "added 2 z", "entry 1 y #1 id2 12>300"}},
+        {Jobs({{"x", kJobComplete, {E(1, 10)}}, {"y", kJobActive, {E(2, 300)}}, {"z"}}),
+         {"order 0 1 2", "entry 0 x #0 id1 12>10"}},
+        {Jobs({{"x", kJobComplete, {E(1, 10)}},
+               {"y", kJobActive, {E(2, 12)}},
+               {"z", kJobActive, {E(3, 11)}}}),
+         {"order 0 1 2", "entry 1 y #1 id2 300>12", "entry 2 z #2 id3 16>11"}},
+        {Jobs({{"x", kJobComplete, {E(1, 10)}},
+               {"y", kJobActive, {E(2, 12)}},
+               {"z", kJobActive, {E(3, 11)}}}),
+         {"order 0 1 2"}},
+    };
+    QueueModel m;
+    Recorder r(m);
+    m.AddListener(r);
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        Load(m, steps[n].load);
+        EXPECT_EQ(Describe(m, r.last), steps[n].expected) << "load " << n + 1;
+    }
+    m.RemoveListener(r);
+}
+
 TEST(QueueChanges, TheMemoryIsAboutAByteAnEntry) {
     std::vector<ServerRecord> servers;
     std::vector<FarmJob> jobs;
     MakeFarm(300, 100, true, servers, jobs);
     QueueModel m;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            // each job also lists a server of its own that the table lacks
+            for (size_t j = 0; j < jobs.size(); ++j) {
+                jobs[j].entries.push_back(E(0x0B000000u + static_cast<uint32_t>(j), 12));
+            }
+        }
         m.BeginLoad();
         for (const ServerRecord& s : servers) {
             m.AppendServer(s);
