@@ -192,6 +192,7 @@ void QueueMemory::Forget() {
     comparing_ = false;
     sharing_ = false;
     noted_ = 0;
+    writtenInPlace_ = 0;
     known_ = Snapshot{};
     loading_ = Snapshot{};
     changes_ = QueueChanges{};
@@ -206,9 +207,7 @@ void QueueMemory::Forget() {
 }
 
 void QueueMemory::BeginLoad() {
-    if (sharing_ && noted_ > 0) {
-        UndoInPlace(); // the comparison starts over, against the queue before the load
-    }
+    UndoInPlace(); // when the comparison starts over, it is against the queue before the load
     loading_ = Snapshot{};
     noted_ = 0;
     changes_ = QueueChanges{};
@@ -217,6 +216,7 @@ void QueueMemory::BeginLoad() {
     loadingOrder_.Clear();
     comparing_ = hasPrevious_;
     sharing_ = comparing_;
+    writtenInPlace_ = 0;
     ordersEqual_ = false;
     inPlace_ = true;
     byName_.Clear();
@@ -306,8 +306,13 @@ void QueueMemory::MakeRoom(size_t more) {
     // The hint is a count from the peer, so how far ahead is bounded.
     constexpr size_t kMostAhead = size_t{64} << 20;
     const size_t jobs = loading_.jobs.size() + 1;
-    size_t room =
-        expectedJobs_ > jobs ? need / jobs * expectedJobs_ + need / 8 : 2 * states.capacity();
+    const size_t perJob = need / jobs;
+    size_t room = 2 * states.capacity();
+    if (expectedJobs_ > jobs) {
+        room = perJob > 0 && expectedJobs_ > kMostAhead / perJob
+                   ? need + kMostAhead
+                   : perJob * expectedJobs_ + need / 8;
+    }
     room = std::min(std::max(room, need), need + kMostAhead);
     states.reserve(room);
 }
@@ -350,6 +355,7 @@ bool QueueMemory::NoteInPlace(int job, std::string_view name, uint16_t state,
 
 void QueueMemory::StopSharing() {
     sharing_ = false;
+    writtenInPlace_ = noted_;
     loading_.jobs.reserve(std::max(expectedJobs_, known_.jobs.size()));
     loading_.states.reserve(known_.states.size());
     loading_.names.reserve(known_.names.size());
@@ -368,14 +374,19 @@ void QueueMemory::StopSharing() {
 }
 
 void QueueMemory::UndoInPlace() {
+    const int written = sharing_ ? noted_ : writtenInPlace_;
     // in place, an entry's index is its position and every state fits its byte
     for (const EntryStateChange& c : changes_.entryStates) {
-        const Job& job = known_.jobs[static_cast<size_t>(c.job)];
-        known_.states[job.statesAt + static_cast<size_t>(c.entry)] =
-            static_cast<uint8_t>(c.before.value_or(0));
+        if (c.job < written) {
+            const Job& job = known_.jobs[static_cast<size_t>(c.job)];
+            known_.states[job.statesAt + static_cast<size_t>(c.entry)] =
+                static_cast<uint8_t>(c.before.value_or(0));
+        }
     }
     for (const JobStateChange& c : changes_.jobStates) {
-        known_.jobs[static_cast<size_t>(c.job)].state = c.before;
+        if (c.job < written) {
+            known_.jobs[static_cast<size_t>(c.job)].state = c.before;
+        }
     }
 }
 
@@ -715,6 +726,7 @@ QueueChanges QueueMemory::EndLoad() {
     }
     loading_ = Snapshot{};
     noted_ = 0;
+    writtenInPlace_ = 0;
     hasPrevious_ = true;
     comparing_ = false;
     byName_.Clear();

@@ -161,6 +161,7 @@ class QueueMemory {
     int noted_ = 0;
     // The load is written into known_ itself: every job so far lined up with its place.
     bool sharing_ = false;
+    int writtenInPlace_ = 0;   // once it no longer is: the jobs that were
     bool ordersEqual_ = false; // the load's entry order is known_'s
     std::vector<uint8_t> encoded_;
     bool comparing_ = false; // the load in progress is compared with `known_`

@@ -362,28 +362,40 @@ TEST(QueueChanges, NothingToCompareWithAfterConnectClearOrFailure) {
 TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
     // A load compares a job once the next one is appended; a change made to it later in the
     // same load must still show, against the queue before the load. Only a load made by hand
-    // does this, but it must not mislead.
+    // does this, but it must not mislead. The second job lines up with its place, as x does,
+    // or lists an id the table lacks.
     struct Case {
         const char* what;
-        std::function<void(QueueModel&)> change; // after the second job was appended
+        std::vector<JobServerEntry> y;
+        std::function<void(QueueModel&)> change; // after the third job was appended
         Lines expected;
     } cases[] = {
         {"an entry's state",
+         {},
          [](QueueModel& m) { m.SetEntryState(0, 0, kFailedConnection); },
-         {"order 0 1", "entry 0 x #0 id1 11>17"}},
+         {"order 0 1 2", "entry 0 x #0 id1 11>17"}},
         {"the job's state",
+         {},
          [](QueueModel& m) { m.SetJobState(0, kJobComplete); },
-         {"order 0 1", "job 0 x 257>256", "entry 0 x #0 id1 11>12"}},
+         {"order 0 1 2", "job 0 x 257>256", "entry 0 x #0 id1 11>12"}},
         {"an entry inserted",
+         {},
          [](QueueModel& m) { m.InsertJobServerEntry(0, E(99, 10)); },
-         {"order 0 1", "entry 0 x #0 id1 11>12", "entry 0 x #3 id99 >10"}},
-        {"the job removed", [](QueueModel& m) { m.RemoveJob(0); }, {"order 1", "removed 0 x"}},
+         {"order 0 1 2", "entry 0 x #0 id1 11>12", "entry 0 x #3 id99 >10"}},
+        {"the job removed",
+         {},
+         [](QueueModel& m) { m.RemoveJob(0); },
+         {"order 1 2", "removed 0 x"}},
+        {"a job's state, after one that does not line up",
+         {E(99, 10)},
+         [](QueueModel& m) { m.SetJobState(0, kJobComplete); },
+         {"order 0 1 2", "job 0 x 257>256", "entry 0 x #0 id1 11>12", "entry 1 y #0 id99 >10"}},
     };
     for (const Case& c : cases) {
         QueueModel m;
         Recorder r(m);
         m.AddListener(r);
-        const QueueSpec q = Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}});
+        const QueueSpec q = Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}, {"z"}});
         Load(m, q);
         m.BeginLoad();
         for (const auto& [name, id] : q.servers) {
@@ -391,8 +403,9 @@ TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
         }
         const std::vector<JobServerEntry> x = {E(1, 12)};
         m.AddLoadedEntries(m.AppendJob(MakeJob("x", 0)), x);
-        m.AppendJob(MakeJob("y", 0));
-        m.AddLoadedEntries(1, {});
+        m.AddLoadedEntries(m.AppendJob(MakeJob("y", 0)), c.y);
+        m.AppendJob(MakeJob("z", 0));
+        m.AddLoadedEntries(2, {});
         c.change(m);
         m.EndLoad(true);
         EXPECT_EQ(Describe(m, r.last), c.expected) << c.what;
