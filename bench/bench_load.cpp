@@ -9,7 +9,7 @@
 // Then a farm of 5,000 jobs by 200 servers, a million entries, loaded again and again as a
 // refresh does, each load changing some states against the one before: LoadQueue against the
 // raw receive, and the comparison with the previous load alone (the same work, run over the
-// loaded model) against LoadQueue.
+// loaded model; an upper bound) against LoadQueue.
 
 #include "net/manager_session.h"
 #include "net/queue_memory.h"
@@ -186,7 +186,8 @@ void Fill(QueueModel& model, const std::vector<ServerRecord>& servers,
 // What the comparison costs without the load. A load notes each job just after writing its
 // entries, so here each job's entries are first copied (what the load writes, in the cache
 // again) and then noted against the memory of the other farm; the time of the copies alone
-// is taken off.
+// is taken off. The copies stream the whole farm in from memory alongside, which a load's
+// comparison does not have to share its cache with: the figure is an upper bound.
 struct CompareTimer {
     QueueMemory memory;
     std::vector<JobServerEntry> written;

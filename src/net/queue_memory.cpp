@@ -36,7 +36,7 @@ void QueueMemory::Snapshot::SetState(size_t position, int32_t state, Job& job) {
 }
 
 bool QueueMemory::Snapshot::Encode(std::span<const JobServerEntry> entries, uint8_t* out, size_t at,
-                                   bool& anyWide, bool keepWide) {
+                                   bool& anyWide) {
     // One pass without a branch per entry, which the compiler turns into vector code: this
     // runs for every entry of every load. A state of 255 is its own byte: the code for a state
     // kept whole reads 255 when none is kept for its place.
@@ -65,9 +65,7 @@ bool QueueMemory::Snapshot::Encode(std::span<const JobServerEntry> entries, uint
         for (size_t i = 0; i < n; ++i) {
             if ((static_cast<uint32_t>(in[i].state) >> 8) != 0) {
                 out[i] = kWide;
-                if (keepWide) {
-                    wide.emplace_back(at + i, in[i].state);
-                }
+                wide.emplace_back(at + i, in[i].state);
             }
         }
     }
@@ -88,7 +86,7 @@ QueueMemory::Job QueueMemory::Snapshot::Make(std::string_view name, uint16_t sta
 
     states.resize(job.statesAt + n);
     bool anyWide = false;
-    bool onOrder = Encode(entries, states.data() + job.statesAt, job.statesAt, anyWide, true);
+    bool onOrder = Encode(entries, states.data() + job.statesAt, job.statesAt, anyWide);
     job.hasWide = anyWide;
     const size_t count = order.size();
     const JobServerEntry* in = entries.data();
@@ -325,28 +323,38 @@ bool QueueMemory::NoteInPlace(int job, std::string_view name, uint16_t state,
     Job& before = known_.jobs[static_cast<size_t>(job)];
     const size_t n = entries.size();
     if (before.ids != kOnOrder || before.extraCount != 0 || before.hasWide ||
-        before.entryCount != n || known_.Name(before) != name) {
+        before.entryCount != n || n != known_.order.size() || known_.Name(before) != name) {
         return false;
     }
-    encoded_.resize(n);
-    bool anyWide = false;
-    if (!known_.Encode(entries, encoded_.data(), 0, anyWide, false) || anyWide) {
+    // One pass that only reads, as most jobs of a refresh are unchanged: the ids must be the
+    // order's, every state must fit its byte, and then any state that differs shows.
+    const JobServerEntry* in = entries.data();
+    const uint32_t* ids = known_.order.data();
+    uint8_t* was = known_.states.data() + before.statesAt;
+    uint32_t differ = 0;
+    uint32_t wideBits = 0;
+    uint32_t changed = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto s = static_cast<uint32_t>(in[i].state);
+        differ |= in[i].serverId ^ ids[i];
+        wideBits |= s >> 8;
+        changed |= s ^ was[i];
+    }
+    if (differ != 0 || wideBits != 0) {
         return false;
     }
     if (before.state != state) {
         changes_.jobStates.push_back({job, before.state, state});
         before.state = state;
     }
-    uint8_t* was = known_.states.data() + before.statesAt;
-    const uint8_t* is = encoded_.data();
-    if (n > 0 && std::memcmp(was, is, n) != 0) {
+    if (changed != 0) {
         for (size_t i = 0; i < n; ++i) {
-            if (was[i] != is[i]) {
-                changes_.entryStates.push_back(
-                    {job, static_cast<int>(i), known_.order[i], was[i], is[i]});
+            const auto is = static_cast<uint8_t>(in[i].state);
+            if (was[i] != is) {
+                changes_.entryStates.push_back({job, static_cast<int>(i), ids[i], was[i], is});
+                was[i] = is;
             }
         }
-        std::memcpy(was, is, n);
     }
     changes_.previousIndex.push_back(job);
     paired_[static_cast<size_t>(job)] = 1;

@@ -105,10 +105,10 @@ class QueueMemory {
             return std::string_view(names).substr(job.nameAt, job.nameLength);
         }
         const Extra* Extras(const Job& job) const { return extras.data() + job.extrasAt; }
-        // One byte per state into `out`; a state beyond 255 is written kWide and kept whole.
-        // Returns whether the ids are those of `order` (compared only when as many).
-        bool Encode(std::span<const JobServerEntry> entries, uint8_t* out, size_t at, bool& anyWide,
-                    bool keepWide);
+        // One byte per state into `out`, the bytes of position `at` on; a state beyond 255 is
+        // written kWide and kept whole. Returns whether the ids are those of `order`.
+        bool Encode(std::span<const JobServerEntry> entries, uint8_t* out, size_t at,
+                    bool& anyWide);
         // The job's ids in entry order.
         void Ids(const Job& job, std::vector<uint32_t>& out) const;
         int32_t State(size_t position) const;
@@ -163,8 +163,7 @@ class QueueMemory {
     bool sharing_ = false;
     int writtenInPlace_ = 0;   // once it no longer is: the jobs that were
     bool ordersEqual_ = false; // the load's entry order is known_'s
-    std::vector<uint8_t> encoded_;
-    bool comparing_ = false; // the load in progress is compared with `known_`
+    bool comparing_ = false;   // the load in progress is compared with `known_`
     Snapshot known_;
     Snapshot loading_;
     QueueChanges changes_;
