@@ -14,7 +14,7 @@
 // cache. While every job lines up with the one at its place before (the same name, the same
 // servers in the same order: a refresh, usually), its state bytes are compared and then written
 // over the old ones, so a load needs no second copy; from the first job that does not, the load
-// is kept anew. Two jobs in the same server order compare their state bytes in place;
+// is kept anew. There, two jobs in the same server order compare their state bytes run by run;
 // when the farm's servers changed, the two orders are paired once for the whole load; other
 // entries pair by id and occurrence, the first of an id with the first.
 
