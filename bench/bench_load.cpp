@@ -5,8 +5,14 @@
 // Then 30,000 servers and six jobs that each list one server: a job listing an id the server
 // table does not have must load as fast as one listing a known id (that case once took the
 // entry-by-entry walk, quadratic in the servers).
+//
+// Then a farm of 5,000 jobs by 200 servers, a million entries, loaded again and again as a
+// refresh does, each load changing some states against the one before: LoadQueue against the
+// raw receive, and the comparison with the previous load alone (the same work, run over the
+// loaded model; an upper bound) against LoadQueue.
 
 #include "net/manager_session.h"
+#include "net/queue_memory.h"
 #include "proto/requests.h"
 #include "support/farm_bytes.h"
 #include "support/quiet_window.h"
@@ -161,14 +167,167 @@ double MeasureUnknownIds() {
     return u / k;
 }
 
+constexpr int kBigServers = 200;
+constexpr int kBigJobs = 5000;
+
+// A model holding the farm as a load leaves it.
+void Fill(QueueModel& model, const std::vector<ServerRecord>& servers,
+          const std::vector<FarmJob>& jobs) {
+    model.BeginLoad();
+    for (const ServerRecord& s : servers) {
+        model.AppendServer(s);
+    }
+    model.ReserveJobs(jobs.size());
+    for (const FarmJob& j : jobs) {
+        model.AddLoadedEntries(model.AppendJob(j.record), j.entries);
+    }
+    model.EndLoad(true);
+}
+
+// What the comparison costs without the load. A load notes each job just after writing its
+// entries, so here each job's entries are first copied (what the load writes, in the cache
+// again) and then noted against the memory of the other farm; the time of the copies alone
+// is taken off. The copies stream the whole farm in from memory alongside, which a load's
+// comparison does not have to share its cache with: the figure is an upper bound.
+struct CompareTimer {
+    QueueMemory memory;
+    std::vector<JobServerEntry> written;
+    std::vector<uint32_t> order;
+    size_t changed = 0;
+
+    double Time(const QueueModel& model, bool note) {
+        order.clear();
+        for (const JobServerEntry& e : model.Job(0).entries) {
+            order.push_back(e.serverId); // every job of the farm takes this order
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (note) {
+            memory.BeginLoad();
+            memory.SetEntryOrder(order);
+        }
+        for (const JobEntry& job : model.Jobs()) {
+            written.assign(job.entries.begin(), job.entries.end());
+            if (note) {
+                memory.Note(FieldText(job.record.name), job.record.state, written);
+            }
+        }
+        if (note) {
+            changed = memory.EndLoad().entryStates.size();
+        }
+        return Seconds(std::chrono::steady_clock::now() - t0);
+    }
+};
+
+// Returns {LoadQueue / raw receive, comparison alone / LoadQueue}.
+std::pair<double, double> MeasureRefreshes() {
+    std::vector<ServerRecord> servers;
+    std::vector<FarmJob> jobs;
+    MakeFarm(kBigServers, kBigJobs, true, servers, jobs);
+    // the next refresh: one job in 50 with a tenth of its servers in another state, one job in
+    // 100 complete
+    std::vector<FarmJob> next = jobs;
+    for (size_t j = 0; j < next.size(); ++j) {
+        if (j % 50 == 0) {
+            for (size_t e = 0; e < next[j].entries.size(); e += 10) {
+                next[j].entries[e].state = kAssignedIdle + (next[j].entries[e].state + 1) % 8;
+            }
+        }
+        if (j % 100 == 0) {
+            next[j].record.state = kJobComplete;
+        }
+    }
+    const Bytes list = ListReply(servers);
+    const Bytes ljob = LjobReply(jobs);
+    const Bytes ljobNext = LjobReply(next);
+
+    ScriptPeer peer;
+    ScriptHandshake(peer);
+    for (int i = 0; i < 1 + 2 * kRounds; ++i) {
+        peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(i % 2 == 0 ? ljob : ljobNext);
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
+    }
+    peer.Start();
+
+    LoopbackClient client(peer.Port());
+    if (!client.session.SessionExists()) {
+        std::fprintf(stderr, "could not connect to the loopback peer\n");
+        return {-1, -1};
+    }
+    ManagerSession& session = client.session;
+    QueueModel& model = client.model;
+    QuietWindow& window = client.window;
+    if (session.LoadQueue(window) != 1) { // the first, compared with nothing
+        std::fprintf(stderr, "load failed\n");
+        return {-1, -1};
+    }
+    std::vector<double> load, raw;
+    for (int i = 0; i < 2 * kRounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int ok = session.LoadQueue(window);
+        load.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        if (ok != 1 || model.JobCount() != kBigJobs || model.Job(0).entries.size() != kBigServers) {
+            std::fprintf(stderr, "load failed\n");
+            return {-1, -1};
+        }
+    }
+    const double remembered = static_cast<double>(model.Memory().MemoryBytes()) /
+                              (static_cast<double>(kBigJobs) * kBigServers);
+    std::vector<uint8_t> sink(std::max(list.size(), ljob.size()));
+    const auto listReq = BuildLIST();
+    const auto ljobReq = BuildLJOB();
+    for (int i = 0; i < kRounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool got = session.Send(listReq.data(), 4) &&
+                         session.Receive(sink.data(), static_cast<int>(list.size()), 20.0f) &&
+                         session.Send(ljobReq.data(), 4) &&
+                         session.Receive(sink.data(), static_cast<int>(ljob.size()), 20.0f);
+        raw.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        if (!got) {
+            std::fprintf(stderr, "raw receive failed\n");
+            return {-1, -1};
+        }
+    }
+    session.CloseSession();
+    peer.Finish();
+
+    QueueModel one;
+    QueueModel other;
+    Fill(one, servers, jobs);
+    Fill(other, servers, next);
+    CompareTimer timer;
+    timer.Time(one, true);
+    std::vector<double> compare;
+    for (int i = 0; i < kRounds; ++i) {
+        for (const QueueModel* m : {&other, &one}) {
+            const double copies = timer.Time(*m, false);
+            compare.push_back(timer.Time(*m, true) - copies);
+        }
+    }
+    const size_t changed = timer.changed;
+    const double l = Median(load);
+    const double r = Median(raw);
+    const double c = Median(compare);
+    std::printf("refreshes: %d jobs x %d servers, %.1f MB, %zu entries changed each: LoadQueue "
+                "%.2f ms, raw receive %.2f ms, the comparison alone %.2f ms, remembered %.2f "
+                "bytes an entry\n",
+                kBigJobs, kBigServers, static_cast<double>(list.size() + ljob.size()) / 1e6,
+                changed, l * 1e3, r * 1e3, c * 1e3, remembered);
+    return {l / r, c / l};
+}
+
 } // namespace
 
 int main() {
     const double scrambled = Measure(true);
     const double sorted = Measure(false);
     const double unknownIds = MeasureUnknownIds();
+    const auto [refresh, diff] = MeasureRefreshes();
     std::printf("ratio scrambled: %.2f\n", scrambled);
     std::printf("ratio sorted: %.2f\n", sorted);
     std::printf("ratio unknown id/known id: %.2f\n", unknownIds);
-    return scrambled > 0 && sorted > 0 && unknownIds > 0 ? 0 : 1;
+    std::printf("ratio refresh: %.2f\n", refresh);
+    std::printf("ratio load diff/load: %.2f\n", diff);
+    return scrambled > 0 && sorted > 0 && unknownIds > 0 && refresh > 0 && diff > 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // ManagerSession::LoadQueue: LIST for the servers, then LJOB for the jobs with their server
-// entries. All or nothing: any failure leaves the model empty.
+// entries. All or nothing: any failure leaves the model empty. The model tells its listeners
+// what a complete load changed.
 
 #include "manager_session.h"
 #include "proto/requests.h"
@@ -23,14 +24,14 @@ const char* const kReady = "Ready";
 
 int ManagerSession::LoadQueue(LoadProgress& progress,
                               const std::function<void(int job)>& jobLoaded) {
-    model_.ClearQueue();
+    // Empties the model as ClearQueue would, keeping what this load is compared with.
+    model_.BeginLoad();
     progress.Start(kLoadingManager);
 
     auto finish = [&](bool ok) {
         progress.Done(kReady);
-        if (!ok) {
-            model_.ClearQueue();
-        }
+        // on failure the model is emptied, and the next load is compared with nothing
+        model_.EndLoad(ok);
         return ok ? 1 : 0;
     };
 

@@ -127,14 +127,24 @@ void QueueModel::AppendServer(const ServerRecord& server) {
 void QueueModel::ReserveJobs(size_t count) {
     jobs_.reserve(count);
     entryIndexes_.reserve(count);
+    if (loading_) {
+        memory_.ExpectJobs(count);
+    }
 }
 
 int QueueModel::AppendJob(const JobRecord& record) {
+    if (loading_) {
+        NoteLoadedJobs(JobCount()); // the job before this one is complete
+    }
+    const bool inStep = InStep();
     int index = JobCount();
     jobs_.emplace_back().record = record;
     entryIndexes_.emplace_back();
     // the job indexes are built again at the next look-up, once for a whole load
     jobIndexesDirty_ = true;
+    if (inStep) {
+        RememberJob(index);
+    }
     return index;
 }
 
@@ -185,6 +195,11 @@ void QueueModel::InsertJobServerEntry(int job, const JobServerEntry& entry) {
     if (!ValidJob(job)) {
         return;
     }
+    InsertEntry(job, entry);
+    Touched(job);
+}
+
+void QueueModel::InsertEntry(int job, const JobServerEntry& entry) {
     EnsureRanks();
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
     size_t pos = entries.size();
@@ -209,7 +224,7 @@ void QueueModel::AppendMissingExcluded(int job) {
     }
     for (const ServerRecord& server : servers_) {
         if (listed.insert(server.id).second) {
-            InsertJobServerEntry(job, JobServerEntry{server.id, kExcludedFromJob, 0, 0});
+            InsertEntry(job, JobServerEntry{server.id, kExcludedFromJob, 0, 0});
         }
     }
 }
@@ -218,12 +233,17 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     if (!ValidJob(job)) {
         return;
     }
+    PlaceLoadedEntries(job, received);
+    Touched(job);
+}
+
+void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> received) {
     EnsureRanks();
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
     if (!entries.empty()) {
         // not a fresh job: what is there already decides where the new entries go
         for (const JobServerEntry& e : received) {
-            InsertJobServerEntry(job, e);
+            InsertEntry(job, e);
         }
         AppendMissingExcluded(job);
         return;
@@ -390,9 +410,16 @@ void QueueModel::Arrange(std::span<const JobServerEntry> received) {
 }
 
 void QueueModel::SetJobState(int job, uint16_t state) {
-    if (ValidJob(job)) {
-        jobs_[static_cast<size_t>(job)].record.state = state;
+    if (!ValidJob(job)) {
+        return;
     }
+    jobs_[static_cast<size_t>(job)].record.state = state;
+    if (loading_) {
+        Touched(job);
+    } else if (InStep()) {
+        memory_.SetJobState(job, state);
+    }
+    listeners_.Notify([&](QueueListener& l) { l.JobStateSet(job, state); });
 }
 
 void QueueModel::SetJobLogPath(int job, std::string path) {
@@ -413,12 +440,99 @@ void QueueModel::SetEntryState(int job, int entry, int32_t state) {
         return;
     }
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
-    if (entry >= 0 && static_cast<size_t>(entry) < entries.size()) {
-        entries[static_cast<size_t>(entry)].state = state;
+    if (entry < 0 || static_cast<size_t>(entry) >= entries.size()) {
+        return;
+    }
+    entries[static_cast<size_t>(entry)].state = state;
+    if (loading_) {
+        Touched(job);
+    } else if (InStep()) {
+        memory_.SetEntryState(job, entry, state);
+    }
+    listeners_.Notify([&](QueueListener& l) { l.EntryStateSet(job, entry, state); });
+}
+
+// --- loads and what they tell ---------------------------------------------------------
+
+void QueueModel::BeginLoad() {
+    ClearTables();
+    loading_ = true;
+    RestartComparison();
+    listeners_.Notify([](QueueListener& l) { l.QueueLoadStarted(); });
+}
+
+void QueueModel::EndLoad(bool complete) {
+    if (!complete) {
+        // A transport error during the load may have cleared the model, and told so, already.
+        if (loading_ || !jobs_.empty() || !servers_.empty() || memory_.HasPrevious()) {
+            ClearQueue();
+        }
+        return;
+    }
+    if (!loading_) {
+        // cleared while it ran: whatever arrived since is compared with nothing
+        RestartComparison();
+    }
+    NoteLoadedJobs(JobCount());
+    loading_ = false;
+    noted_ = 0;
+    const QueueChanges changes = memory_.EndLoad();
+    listeners_.Notify([&](QueueListener& l) { l.QueueLoaded(changes); });
+}
+
+void QueueModel::RestartComparison() {
+    memory_.BeginLoad();
+    noted_ = 0;
+}
+
+std::span<const uint32_t> QueueModel::EntryOrder() {
+    EnsureRanks();
+    if (!serverIdByRank_.empty() || servers_.empty()) {
+        return serverIdByRank_;
+    }
+    // shared ids or names: each id at its first server, as a job that lists nothing has them
+    std::vector<int> first;
+    for (size_t k = 0; k < servers_.size(); ++k) {
+        if (serverFirst_[k] == static_cast<int>(k)) {
+            first.push_back(static_cast<int>(k));
+        }
+    }
+    std::stable_sort(first.begin(), first.end(), [this](int a, int b) {
+        return serverRank_[static_cast<size_t>(a)] < serverRank_[static_cast<size_t>(b)];
+    });
+    entryOrder_.clear();
+    for (const int k : first) {
+        entryOrder_.push_back(servers_[static_cast<size_t>(k)].id);
+    }
+    return entryOrder_;
+}
+
+void QueueModel::NoteLoadedJobs(int count) {
+    if (noted_ == 0 && noted_ < count) {
+        memory_.SetEntryOrder(EntryOrder());
+    }
+    for (; noted_ < count; ++noted_) {
+        const JobEntry& job = jobs_[static_cast<size_t>(noted_)];
+        memory_.Note(FieldText(job.record.name), job.record.state, job.entries);
     }
 }
 
-void QueueModel::ClearQueue() {
+void QueueModel::RememberJob(int job) {
+    const JobEntry& j = jobs_[static_cast<size_t>(job)];
+    memory_.Replace(job, FieldText(j.record.name), j.record.state, j.entries);
+}
+
+void QueueModel::Touched(int job) {
+    if (loading_) {
+        if (job < noted_) {
+            RestartComparison(); // rare: only a hand-made load changes a job it has left
+        }
+    } else if (InStep()) {
+        RememberJob(job);
+    }
+}
+
+void QueueModel::ClearTables() {
     jobs_.clear();
     entryIndexes_.clear();
     jobByName_.Clear();
@@ -434,19 +548,44 @@ void QueueModel::ClearQueue() {
     ranksDirty_ = false;
 }
 
+void QueueModel::ClearQueue() {
+    ClearTables();
+    memory_.Forget();
+    loading_ = false;
+    noted_ = 0;
+    listeners_.Notify([](QueueListener& l) { l.QueueCleared(); });
+}
+
 void QueueModel::RemoveJob(int index) {
     if (!ValidJob(index)) {
         return;
     }
+    if (loading_) {
+        if (index < noted_) {
+            RestartComparison();
+        }
+    } else if (InStep()) {
+        memory_.RemoveJob(index);
+    }
+    const std::string name(JobName(index));
     jobs_.erase(jobs_.begin() + index);
     entryIndexes_.erase(entryIndexes_.begin() + index);
     jobIndexesDirty_ = true;
+    listeners_.Notify([&](QueueListener& l) { l.JobRemoved(index, name); });
 }
 
 void QueueModel::RemoveAllJobs() {
+    if (loading_) {
+        if (noted_ > 0) {
+            RestartComparison();
+        }
+    } else if (InStep()) {
+        memory_.RemoveAllJobs();
+    }
     jobs_.clear();
     entryIndexes_.clear();
     jobByName_.Clear();
     jobByTreeItem_.Clear();
     jobIndexesDirty_ = false;
+    listeners_.Notify([](QueueListener& l) { l.AllJobsRemoved(); });
 }

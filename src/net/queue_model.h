@@ -6,9 +6,16 @@
 // but are backed by indexes so that loading a big farm is not quadratic. Every change goes
 // through this class, which is what keeps the indexes right; indices handed out are valid
 // until the next change of the table they index.
+//
+// The model tells its listeners (QueueListener) each change after it is made: a load began, a
+// load completed with what it changed against the queue before it, a job's or an entry's state
+// set, a job or all jobs removed, the queue cleared. What a load is compared with is kept in a
+// QueueMemory, in step with every change made between loads.
 
 #include "id_index.h"
 #include "proto/records.h"
+#include "queue_listener_list.h"
+#include "queue_memory.h"
 
 #include <span>
 #include <string>
@@ -57,6 +64,23 @@ class QueueModel {
 
     JobServerSummary GetJobServerSummary(int job) const;
 
+    // --- listeners: told in the order added; see QueueListenerList ---
+    void AddListener(QueueListener& listener) { listeners_.Add(listener); }
+    void RemoveListener(QueueListener& listener) { listeners_.Remove(listener); }
+
+    // --- a load ---
+    // Empties the tables as ClearQueue does but keeps what the load is compared with, and tells
+    // QueueLoadStarted. Jobs appended from here on are the load's, in order; a job counts as
+    // loaded once the next one is appended (or the load ends), and is compared with the queue
+    // before the load then, while its entries are still in the cache.
+    void BeginLoad();
+    // complete: tells QueueLoaded with what the load changed, and remembers it for the next.
+    // Otherwise the load failed: ClearQueue, unless a ClearQueue during the load did it already.
+    void EndLoad(bool complete);
+    bool Loading() const { return loading_; }
+    // What the next load is compared with (for tests and benchmarks).
+    const QueueMemory& Memory() const { return memory_; }
+
     // --- changes ---
     void AppendServer(const ServerRecord& server);
     int AppendJob(const JobRecord& record); // index of the new job, with no entries
@@ -97,11 +121,30 @@ class QueueModel {
         }
     }
 
+    // Each tells its listeners once done: QueueCleared, JobRemoved, AllJobsRemoved. ClearQueue
+    // also forgets what the next load would be compared with, and ends a load in progress.
     void ClearQueue();
     void RemoveJob(int index);
     void RemoveAllJobs();
 
   private:
+    // A change to job `job`'s state or entries: keeps the memory in step between loads; during
+    // a load, a job already compared is compared again when the load ends.
+    void Touched(int job);
+    // The memory holds each job as the model does: the changes between loads reach both.
+    bool InStep() const {
+        return !loading_ && memory_.HasPrevious() && memory_.JobCount() == JobCount();
+    }
+    void RestartComparison();
+    // The server ids in the order a job's entries take them when it lists each server once:
+    // by rank, and by table position among servers of equal name; each id once.
+    std::span<const uint32_t> EntryOrder();
+    void NoteLoadedJobs(int count);
+    void RememberJob(int job);
+    void ClearTables();
+    void InsertEntry(int job, const JobServerEntry& entry);
+    void PlaceLoadedEntries(int job, std::span<const JobServerEntry> received);
+
     struct EntryIndex {
         bool dirty = true;
         std::vector<std::pair<uint32_t, int>> byId; // sorted by id, then by entry index
@@ -155,4 +198,10 @@ class QueueModel {
     std::vector<int> scratchBehind_;
     std::vector<int> scratchFollow_;
     std::vector<int> scratchGrouped_;
+    std::vector<uint32_t> entryOrder_;
+
+    QueueListenerList listeners_;
+    QueueMemory memory_;
+    bool loading_ = false;
+    int noted_ = 0; // jobs of the load in progress handed to memory_
 };
