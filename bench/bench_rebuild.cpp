@@ -1,5 +1,7 @@
 // RebuildQueueTree for a farm of 1,000 jobs by 500 servers (half a million server rows)
 // against LoadQueue alone for the same farm, in one run: the tree's own cost on top of the load.
+// The tree follows the window's model, so the load alone runs in a session of its own that
+// no view follows, against a second peer with the same replies.
 // Then Collapse All on a fully expanded tree of 5,000 jobs by 200 servers (a million rows)
 // against loading that farm: collapsing must not cost more than loading.
 
@@ -47,18 +49,30 @@ int main(int argc, char** argv) {
     peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
     // connecting selects the root, whose tab asks for the manager's status
     peer.Expect(Bytes{'G', 'M', 'G', 'R', 0}).Reply(AsBytes(ManagerInfo{}));
-    for (int i = 0; i < 2 * kRounds; ++i) {
+    ScriptPeer barePeer;
+    ScriptHandshake(barePeer);
+    for (int i = 0; i < kRounds; ++i) {
         peer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
+        barePeer.Expect("LIST").Reply(list).Expect("LJOB").Reply(ljob);
     }
     std::vector<ServerRecord> wideServers;
     std::vector<FarmJob> wideJobs;
     MakeFarm(kWideServers, kWideJobs, true, wideServers, wideJobs);
     const Bytes wideList = ListReply(wideServers);
     const Bytes wideLjob = LjobReply(wideJobs);
-    for (int i = 0; i < 1 + 2 * kCollapseRounds; ++i) {
-        peer.Expect("LIST").Reply(wideList).Expect("LJOB").Reply(wideLjob);
+    peer.Expect("LIST").Reply(wideList).Expect("LJOB").Reply(wideLjob);
+    for (int i = 0; i < kCollapseRounds; ++i) {
+        barePeer.Expect("LIST").Reply(wideList).Expect("LJOB").Reply(wideLjob);
     }
     peer.Start();
+    barePeer.Start();
+    QueueModel bareModel;
+    ManagerSession bare(bareModel);
+    bare.SetManagerPort(barePeer.Port());
+    if (bare.Connect("127.0.0.1") != ManagerSession::ConnectResult::Opened) {
+        std::fprintf(stderr, "the bare session could not connect\n");
+        return 1;
+    }
 
     TestPrompter prompter;
     CMainFrame frame(&prompter);
@@ -88,7 +102,7 @@ int main(int argc, char** argv) {
         }
 
         t0 = std::chrono::steady_clock::now();
-        const int ok = frame.Session().LoadQueue(progress);
+        const int ok = bare.LoadQueue(progress);
         t1 = std::chrono::steady_clock::now();
         if (ok != 1) {
             std::fprintf(stderr, "load failed\n");
@@ -113,12 +127,11 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(); // the view lays out and paints what is left
         collapse.push_back(Seconds(std::chrono::steady_clock::now() - t0));
         t0 = std::chrono::steady_clock::now();
-        if (frame.Session().LoadQueue(progress) != 1) {
+        if (bare.LoadQueue(progress) != 1) {
             std::fprintf(stderr, "load failed\n");
             return 1;
         }
         wideLoad.push_back(Seconds(std::chrono::steady_clock::now() - t0));
-        frame.RebuildQueueTree(); // the tree again over the model just loaded
     }
     const double c = Median(collapse);
     const double w = Median(wideLoad);
@@ -126,6 +139,8 @@ int main(int argc, char** argv) {
                 w * 1e3);
     std::printf("ratio collapse/load: %.2f\n", c / w);
     frame.Session().CloseSession();
+    bare.CloseSession();
     peer.Finish();
+    barePeer.Finish();
     return 0;
 }

@@ -26,7 +26,7 @@ LoopbackManager& SessionUnderTest::Manager() {
 }
 
 SessionUnderTest::SessionUnderTest() {
-    window.onRebuild = [this] { loaded = session.LoadQueue(window); };
+    model.AddListener(window);
     session.SetManagerPort(Manager().Port());
 }
 

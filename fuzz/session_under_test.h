@@ -55,7 +55,7 @@ class SessionUnderTest {
     QuietWindow window;
     ManagerSession session{model};
     ConnectionFlow flow{session, window};
-    int loaded = -1;
+    int& loaded = window.loadResult;
 
   private:
     static LoopbackManager& Manager();

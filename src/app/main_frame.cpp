@@ -66,6 +66,11 @@ CMainFrame::CMainFrame(Prompter* prompter)
 }
 
 CMainFrame::~CMainFrame() {
+    // The panes are Qt children, destroyed after the members: the tree stops following the
+    // model while both still stand.
+    if (tree_ != nullptr) {
+        tree_->Detach();
+    }
     if (waitCursor_) {
         QApplication::restoreOverrideCursor();
     }
@@ -494,9 +499,11 @@ void CMainFrame::OnToggleStatusBar() {
 }
 
 void CMainFrame::RebuildQueueTree() {
-    tree_->Rebuild(model_, [this](const CServerTree::JobLoaded& jobLoaded) {
-        return session_.LoadQueue(*statusBar_, jobLoaded);
-    });
+    session_.LoadQueue(*statusBar_);
+}
+
+LoadProgress& CMainFrame::LoadDisplay() {
+    return *statusBar_;
 }
 
 // --- enabling ---------------------------------------------------------------------------
@@ -761,10 +768,6 @@ void CMainFrame::DeleteJobItem(std::string_view job) {
         row = FindJobItem(*items, job);
     }
     items->RemoveJob(row);
-}
-
-void CMainFrame::ShowJobStates(int job) {
-    ::ShowJobStates(*tree_->Items(), model_, job);
 }
 
 void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {

@@ -68,7 +68,8 @@ class CMainFrame : public QMainWindow,
     void OnToggleToolBar();
     void OnToggleStatusBar();
     void OnAppAbout();
-    void RebuildQueueTree() override;
+    // Loads the queue again; the tree and the other views rebuild themselves as it lands.
+    void RebuildQueueTree();
     // Applies the enabling rules to every command.
     void UpdateCommandUI() override;
 
@@ -104,6 +105,7 @@ class CMainFrame : public QMainWindow,
     void SetWaitCursor(bool wait) override;
     std::vector<std::string> ManagerHistory() override;
     void AddManagerHistory(const std::string& name) override;
+    LoadProgress& LoadDisplay() override;
     void SelectTreeRoot() override;
     void OpenActivityMonitorIfWanted() override;
     std::string Title() override;
@@ -123,7 +125,6 @@ class CMainFrame : public QMainWindow,
     void Refresh() override { OnRefresh(); }
     void ArmPostDeletionRefresh() override;
     void DeleteJobItem(std::string_view job) override;
-    void ShowJobStates(int job) override;
     void OpenServerProperties(std::optional<uint32_t> serverId) override;
     int32_t ReadOnly() override { return session_.ReadOnly(); }
     bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }

@@ -60,7 +60,7 @@ void ConnectionFlow::Opened() {
     }
 
     host_.SetWaitCursor(true);
-    host_.RebuildQueueTree();
+    session_.LoadQueue(host_.LoadDisplay());
     host_.SetWaitCursor(false);
     host_.SelectTreeRoot();
 

@@ -27,8 +27,9 @@ class ConnectionHost {
     virtual std::vector<std::string> ManagerHistory() = 0;
     // Adds an entry; the list keeps itself sorted.
     virtual void AddManagerHistory(const std::string& name) = 0;
-    // Rebuilds the queue tree, which loads the queue.
-    virtual void RebuildQueueTree() = 0;
+    // Where a load of the queue shows how far it came; the views follow the load through
+    // the model's notices.
+    virtual LoadProgress& LoadDisplay() = 0;
     // Selects the tree's root item and gives the tree the keyboard focus.
     virtual void SelectTreeRoot() = 0;
     // Opens the local activity monitor's window when the monitor is on and the window is not

@@ -61,7 +61,6 @@ void QueueActions::ActivateJob(QueueSelection s) {
         return;
     }
     model_.SetJobState(s.job, next);
-    host_.ShowJobStates(s.job);
     host_.Refresh();
 }
 
@@ -81,7 +80,6 @@ void QueueActions::ActivateServer(QueueSelection s) {
     if (!session_.SessionExists()) {
         return;
     }
-    host_.ShowJobStates(s.job);
     host_.Refresh();
 }
 
@@ -149,7 +147,6 @@ void QueueActions::UnassignServer(QueueSelection s) {
         return; // a refusal is silent
     }
     model_.SetEntryState(s.job, s.entry, kExcludedFromJob);
-    host_.ShowJobStates(s.job);
     host_.Refresh();
 }
 

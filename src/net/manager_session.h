@@ -51,9 +51,9 @@ class ManagerSession {
     void CloseSession();
 
     // Fills the model from the manager (LIST, then LJOB). 1 = both lists arrived completely;
-    // on 0 the model is empty.
-    // `jobLoaded(j)` is told each job as soon as its entries are in place.
-    int LoadQueue(LoadProgress& progress, const std::function<void(int job)>& jobLoaded = {});
+    // on 0 the model is empty. The model tells its listeners as the load goes (a view works
+    // out each job's rows as soon as its entries are in place).
+    int LoadQueue(LoadProgress& progress);
 
     // --- queries; none shows a message. Callers check SessionExists() afterwards. ---
     // 1, or 0 with `out` zeroed.

@@ -15,6 +15,9 @@ class QueueListener {
     // A load began and emptied the tables; jobs arrive until QueueLoaded (the load completed)
     // or QueueCleared (it failed). Indices held from before are no longer valid.
     virtual void QueueLoadStarted() {}
+    // During a load: the job's entries are in place (while they are still in the cache, for a
+    // view that works out its rows from them).
+    virtual void JobLoaded(int /*job*/) {}
     virtual void QueueLoaded(const QueueChanges& /*changes*/) {}
     virtual void JobStateSet(int /*job*/, uint16_t /*state*/) {}
     virtual void EntryStateSet(int /*job*/, int /*entry*/, int32_t /*state*/) {}

@@ -22,8 +22,7 @@ const char* const kLoadingJobs = "Loading Jobs:";
 const char* const kReady = "Ready";
 } // namespace
 
-int ManagerSession::LoadQueue(LoadProgress& progress,
-                              const std::function<void(int job)>& jobLoaded) {
+int ManagerSession::LoadQueue(LoadProgress& progress) {
     // Empties the model as ClearQueue would, keeping what this load is compared with.
     model_.BeginLoad();
     progress.Start(kLoadingManager);
@@ -103,9 +102,6 @@ int ManagerSession::LoadQueue(LoadProgress& progress,
             e += n;
         }
         model_.AddLoadedEntries(job, received);
-        if (jobLoaded) {
-            jobLoaded(job);
-        }
     }
     progress.SetPosition(count + 1);
     return finish(true);

@@ -235,6 +235,9 @@ void QueueModel::AddLoadedEntries(int job, std::span<const JobServerEntry> recei
     }
     PlaceLoadedEntries(job, received);
     Touched(job);
+    if (loading_) {
+        listeners_.Notify([job](QueueListener& l) { l.JobLoaded(job); });
+    }
 }
 
 void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> received) {

@@ -56,10 +56,23 @@ CServerTree::~CServerTree() {
     ShowCursor();
 }
 
+void CServerTree::Detach() {
+    if (model_ != nullptr) {
+        model_->RemoveListener(*this);
+    }
+    model_ = nullptr;
+    host_ = nullptr;
+    items_->SetQueue(nullptr);
+}
+
 void CServerTree::Attach(QueueModel& model, TreeHost& host) {
+    if (model_ != nullptr) {
+        model_->RemoveListener(*this);
+    }
     model_ = &model;
     host_ = &host;
     items_->SetQueue(&model);
+    model.AddListener(*this);
 }
 
 void CServerTree::BuildContextMenu() {
@@ -89,83 +102,135 @@ void CServerTree::DeleteAllItems() {
     items_->Clear();
 }
 
-bool CServerTree::Rebuild(QueueModel& model, const std::function<int(const JobLoaded&)>& load) {
-    DeleteAllItems();
-    items_->InsertRoot("Render Queue", kRootImage);
-
-    std::vector<TreeJobItem> jobs;
-    // Jobs list their servers in the same order, so the server found at a position in one job
-    // is nearly always the one at that position in the next: look up only on a miss.
-    std::vector<uint32_t> lastId;
-    std::vector<int> lastServer;
-    auto build = [&](int j) {
-        const JobEntry& entry = model.Job(j);
-        TreeJobItem& item = jobs.emplace_back();
-        item.name = std::string(FieldText(entry.record.name));
-        item.text = NameToDisplay(item.name);
-        item.image = JobImage(model, j);
-        item.handle = items_->NewHandle();
-        model.SetJobTreeItem(j, item.handle);
-        // the images of this job's servers, by assignment state
-        std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
-        for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
-            images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
-        }
-        const size_t count = entry.entries.size();
-        if (lastId.size() < count) {
-            lastId.resize(count, 0);
-            lastServer.resize(count, -1);
-        }
-        // a job's server handles are given out in a row, one per server the table knows
-        item.servers.reserve(count);
-        item.firstServerHandle = items_->NewHandle();
-        // locals rather than members in the loop: it runs for every server row of the farm
-        std::vector<TreeServerItem>& rowsOut = item.servers;
-        uint32_t* idAt = lastId.data();
-        int* serverAt = lastServer.data();
-        const TreeItemHandle first = item.firstServerHandle;
-        const uint16_t jobState = entry.record.state;
-        model.VisitEntryTreeItems(
-            j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
-                int server = serverAt[e];
-                if (server < 0 || idAt[e] != listed.serverId) {
-                    server = model.FindServerById(listed.serverId);
-                    idAt[e] = listed.serverId;
-                    serverAt[e] = server;
-                }
-                if (server < 0) {
-                    return; // a server the table does not know gets no item, its handle stays
-                }
-                handle = first + static_cast<TreeItemHandle>(rowsOut.size());
-                const uint32_t slot =
-                    static_cast<uint32_t>(listed.state) - static_cast<uint32_t>(kAssignedIdle);
-                const uint8_t image =
-                    slot < images.size() ? images[slot] : ServerImage(jobState, listed.state);
-                rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
-            });
-        const size_t rows = rowsOut.size();
-        items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
-    };
-    // jobs are built in model order, each once, whether the load reports it or not
-    auto buildUpTo = [&](int last) {
-        for (int j = static_cast<int>(jobs.size()); j <= last && j < model.JobCount(); ++j) {
-            build(j);
-        }
-    };
-    if (load(buildUpTo) == 0) {
+bool CServerTree::Rebuild(QueueModel& model, const std::function<int(const JobReport&)>& load) {
+    BeginBuild(model);
+    if (load([this](int job) { BuildUpTo(job); }) == 0) {
+        AbandonBuild();
         return false;
     }
-    buildUpTo(model.JobCount() - 1);
+    FinishBuild();
+    return true;
+}
 
+void CServerTree::BeginBuild(QueueModel& model) {
+    DeleteAllItems();
+    items_->InsertRoot("Render Queue", kRootImage);
+    build_ = std::make_unique<Build>();
+    build_->model = &model;
+}
+
+void CServerTree::AbandonBuild() {
+    build_.reset();
+}
+
+void CServerTree::BuildUpTo(int last) {
+    if (!build_) {
+        return;
+    }
+    // jobs are built in model order, each once, whether the load reports them or not
+    QueueModel& model = *build_->model;
+    for (int j = static_cast<int>(build_->jobs.size()); j <= last && j < model.JobCount(); ++j) {
+        BuildJob(j);
+    }
+}
+
+void CServerTree::BuildJob(int j) {
+    QueueModel& model = *build_->model;
+    // Jobs list their servers in the same order, so the server found at a position in one job
+    // is nearly always the one at that position in the next: look up only on a miss.
+    std::vector<uint32_t>& lastId = build_->lastId;
+    std::vector<int>& lastServer = build_->lastServer;
+    const JobEntry& entry = model.Job(j);
+    TreeJobItem& item = build_->jobs.emplace_back();
+    item.name = std::string(FieldText(entry.record.name));
+    item.text = NameToDisplay(item.name);
+    item.image = JobImage(model, j);
+    item.handle = items_->NewHandle();
+    model.SetJobTreeItem(j, item.handle);
+    // the images of this job's servers, by assignment state
+    std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
+    for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
+        images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
+    }
+    const size_t count = entry.entries.size();
+    if (lastId.size() < count) {
+        lastId.resize(count, 0);
+        lastServer.resize(count, -1);
+    }
+    // a job's server handles are given out in a row, one per server the table knows
+    item.servers.reserve(count);
+    item.firstServerHandle = items_->NewHandle();
+    // locals rather than members in the loop: it runs for every server row of the farm
+    std::vector<TreeServerItem>& rowsOut = item.servers;
+    uint32_t* idAt = lastId.data();
+    int* serverAt = lastServer.data();
+    const TreeItemHandle first = item.firstServerHandle;
+    const uint16_t jobState = entry.record.state;
+    model.VisitEntryTreeItems(
+        j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
+            int server = serverAt[e];
+            if (server < 0 || idAt[e] != listed.serverId) {
+                server = model.FindServerById(listed.serverId);
+                idAt[e] = listed.serverId;
+                serverAt[e] = server;
+            }
+            if (server < 0) {
+                return; // a server the table does not know gets no item, its handle stays
+            }
+            handle = first + static_cast<TreeItemHandle>(rowsOut.size());
+            const uint32_t slot =
+                static_cast<uint32_t>(listed.state) - static_cast<uint32_t>(kAssignedIdle);
+            const uint8_t image =
+                slot < images.size() ? images[slot] : ServerImage(jobState, listed.state);
+            rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
+        });
+    const size_t rows = rowsOut.size();
+    items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
+}
+
+void CServerTree::FinishBuild() {
+    if (!build_) {
+        return;
+    }
+    const QueueModel& model = *build_->model;
+    BuildUpTo(model.JobCount() - 1);
     std::vector<std::string> serverNames;
     serverNames.reserve(static_cast<size_t>(model.ServerCount()));
     for (const ServerRecord& s : model.Servers()) {
         serverNames.emplace_back(FieldText(s.name));
     }
-    items_->AppendJobs(std::move(jobs), std::move(serverNames));
+    items_->AppendJobs(std::move(build_->jobs), std::move(serverNames));
+    build_.reset();
     expand(items_->RootIndex());
     setFocus();
-    return true;
+}
+
+// --- what the queue model tells ---------------------------------------------------------
+
+void CServerTree::QueueLoadStarted() {
+    BeginBuild(*model_);
+}
+
+void CServerTree::JobLoaded(int job) {
+    BuildUpTo(job);
+}
+
+void CServerTree::QueueLoaded(const QueueChanges& /*changes*/) {
+    FinishBuild();
+}
+
+void CServerTree::QueueCleared() {
+    // a load that failed: only the root is left, or nothing when the session's end emptied
+    // the tree already
+    AbandonBuild();
+}
+
+void CServerTree::JobStateSet(int job, uint16_t /*state*/) {
+    ShowJobStates(*items_, *model_, job);
+}
+
+void CServerTree::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
+    ShowJobStates(*items_, *model_, job);
 }
 
 QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {

@@ -10,6 +10,7 @@
 // give the drag's pictures and hit rules, and it returns at once on the offscreen platform.
 
 #include "control/queue_selection.h"
+#include "net/queue_listener.h"
 #include "net/queue_model.h"
 #include "platform/window_timers.h"
 #include "queue_tree_model.h"
@@ -20,6 +21,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,27 +59,32 @@ struct TreeHit {
     bool OnItem() const { return zone == TreeHitZone::Icon || zone == TreeHitZone::Label; }
 };
 
-class CServerTree : public QTreeView {
+class CServerTree : public QTreeView, public QueueListener {
   public:
     explicit CServerTree(QWidget* parent = nullptr);
     ~CServerTree() override;
 
-    // The model the drag rewrites and the window the tree reports to. Until then the tree
-    // only shows what Rebuild put in it: no drag, no menu, no commands.
+    // The model the tree shows, follows and the drag rewrites, and the window the tree reports
+    // to. Until then the tree only shows what Rebuild put in it: no drag, no menu, no commands.
+    // From then on every load of the model rebuilds the tree as it goes, and a state set in
+    // the model shows in its icons at once.
     void Attach(QueueModel& model, TreeHost& host);
+    // Stops following the model and reporting to the host (before either goes away).
+    void Detach();
 
     QueueTreeModel* Items() { return items_; }
     const QueueTreeModel* Items() const { return items_; }
     void DeleteAllItems();
 
-    // Empties the tree, inserts the root, runs `load` (which fills the model) and, when it
+    // What a load does through the model's notices, for a model filled by other means:
+    // empties the tree, inserts the root, runs `load` (which fills the model) and, when it
     // succeeds, inserts every job and its servers with their images and opens the root.
     // The model keeps each item's handle. false when the load failed: only the root is left.
     // `load` may call the function it is given with each job's index as soon as the job's
     // entries are in place: its rows are then worked out while those entries are still in
     // cache. Jobs it does not report are worked out after it returns.
-    using JobLoaded = std::function<void(int job)>;
-    bool Rebuild(QueueModel& model, const std::function<int(const JobLoaded&)>& load);
+    using JobReport = std::function<void(int job)>;
+    bool Rebuild(QueueModel& model, const std::function<int(const JobReport&)>& load);
 
     // What an item stands for in the model the tree is attached to; kind and texts only before.
     QueueSelection SelectionOf(const QModelIndex& index) const;
@@ -123,6 +130,14 @@ class CServerTree : public QTreeView {
     // A command of the pop-up menu, for the selected item.
     void OnCommand(int id);
 
+    // --- QueueListener ---
+    void QueueLoadStarted() override;
+    void JobLoaded(int job) override;
+    void QueueLoaded(const QueueChanges& changes) override;
+    void QueueCleared() override;
+    void JobStateSet(int job, uint16_t state) override;
+    void EntryStateSet(int job, int entry, int32_t state) override;
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +157,21 @@ class CServerTree : public QTreeView {
                       const QModelIndex& index) const override;
 
   private:
+    // A rebuild under way: the root is in, the jobs' rows are worked out as the load lands
+    // them, and go in all at once when it completes.
+    struct Build {
+        QueueModel* model = nullptr;
+        std::vector<TreeJobItem> jobs;
+        // the server found at each entry position of the job before, and its id
+        std::vector<uint32_t> lastId;
+        std::vector<int> lastServer;
+    };
+    void BeginBuild(QueueModel& model);
+    void BuildUpTo(int last);
+    void BuildJob(int job);
+    void FinishBuild();
+    void AbandonBuild();
+
     void BuildContextMenu();
     void OnTimer(int id);
     void OnBeginDrag(const QPoint& cursor);
@@ -161,6 +191,7 @@ class CServerTree : public QTreeView {
 
     QueueTreeModel* items_;
     QueueModel* model_ = nullptr;
+    std::unique_ptr<Build> build_;
     TreeHost* host_ = nullptr;
     WindowTimers timers_;
 

@@ -16,7 +16,9 @@ Bytes B(const std::array<uint8_t, N>& a) {
     return Bytes(a.begin(), a.end());
 }
 
-struct RecordingHost : ActionsHost {
+// The window as the actions see it; subscribed to the model, it also records the state
+// notices that make the tree's icons follow ("icons" and the job).
+struct RecordingHost : ActionsHost, QueueListener {
     const QueueModel* model = nullptr;
     int kind = kKindNone;
     std::string job;
@@ -38,7 +40,10 @@ struct RecordingHost : ActionsHost {
     void DeleteJobItem(std::string_view name) override {
         calls.push_back("delete item " + std::string(name));
     }
-    void ShowJobStates(int j) override { calls.push_back("icons " + std::to_string(j)); }
+    void JobStateSet(int j, uint16_t) override { calls.push_back("icons " + std::to_string(j)); }
+    void EntryStateSet(int j, int, int32_t) override {
+        calls.push_back("icons " + std::to_string(j));
+    }
     void OpenServerProperties(std::optional<uint32_t> id) override {
         calls.push_back("properties " + (id ? std::to_string(*id) : std::string("none")));
     }
@@ -48,7 +53,11 @@ using Calls = std::vector<std::string>;
 
 class Actions : public SessionFixture {
   protected:
-    Actions() : actions(session, model, prompter, host, preferences) { host.model = &model; }
+    Actions() : actions(session, model, prompter, host, preferences) {
+        host.model = &model;
+        model.AddListener(host);
+    }
+    ~Actions() override { model.RemoveListener(host); }
 
     // Two jobs: "shot" (active) with r1 (id 7) failed and r2 (id 8) working; "done" complete.
     void ScriptFarm(ScriptPeer& peer, int32_t readOnly = 0) {

@@ -24,9 +24,7 @@ Bytes B(const std::array<uint8_t, N>& a) {
 
 // One client as the main window holds it, fresh for each fault.
 struct Client {
-    Client() {
-        window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
-    }
+    Client() { model.AddListener(window); }
     ~Client() { session.DeleteCachedLogs(); }
     void Connect(const ScriptPeer& peer) {
         window.calls.clear();
@@ -38,7 +36,7 @@ struct Client {
     RecordingWindow window;
     ManagerSession session{model};
     ConnectionFlow flow{session, window};
-    int loadResult = -1;
+    int& loadResult = window.loadResult;
 };
 
 enum class Phase { Greeting, Qmgr, List, Ljob, Query };

@@ -10,10 +10,10 @@ struct OperatorClient {
     RecordingWindow window;
     ManagerSession session{model};
     ConnectionFlow flow{session, window};
-    int loadResult = -1;
+    int& loadResult = window.loadResult;
 
     explicit OperatorClient(uint16_t port) {
-        window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
+        model.AddListener(window);
         window.managerBox = "127.0.0.1";
         session.SetManagerPort(port);
         flow.OnConnect();

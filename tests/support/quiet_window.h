@@ -1,19 +1,19 @@
 #pragma once
 // A window for a session that shows nothing: for the benchmarks and the fuzz targets, where only
-// what the session does with the manager counts. Its tree rebuild runs `onRebuild` (the real
-// window's loads the queue there).
+// what the session does with the manager counts. Subscribed to the model, it keeps the result
+// of the last load.
 
 #include "control/connection_flow.h"
 #include "net/load_progress.h"
+#include "support/load_watcher.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-class QuietWindow : public ConnectionHost, public LoadProgress {
+class QuietWindow : public ConnectionHost, public LoadProgress, public LoadWatcher {
   public:
-    std::function<void()> onRebuild;
     int messages = 0;
     bool printMessages = false; // to standard error, for a benchmark whose run went wrong
 
@@ -28,11 +28,7 @@ class QuietWindow : public ConnectionHost, public LoadProgress {
     void SetWaitCursor(bool) override {}
     std::vector<std::string> ManagerHistory() override { return {}; }
     void AddManagerHistory(const std::string&) override {}
-    void RebuildQueueTree() override {
-        if (onRebuild) {
-            onRebuild();
-        }
-    }
+    LoadProgress& LoadDisplay() override { return *this; }
     void SelectTreeRoot() override {}
     void OpenActivityMonitorIfWanted() override {}
     std::string Title() override { return "Ovra Queue Manager"; }

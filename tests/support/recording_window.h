@@ -4,20 +4,24 @@
 
 #include "control/connection_flow.h"
 #include "net/load_progress.h"
+#include "support/load_watcher.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-class RecordingWindow : public ConnectionHost, public LoadProgress {
+// Subscribed to the model (QueueModel::AddListener), it records "rebuild tree" where the tree
+// would begin to rebuild, and keeps the load's result.
+class RecordingWindow : public ConnectionHost, public LoadProgress, public LoadWatcher {
   public:
+    RecordingWindow() {
+        onLoadStarted = [this] { calls.push_back("rebuild tree"); };
+    }
     std::vector<std::string> calls;
     std::string managerBox;
     std::vector<std::string> history;
     std::string title = "Ovra Queue Manager";
-    // What RebuildQueueTree does; the tests wire it to the session's LoadQueue.
-    std::function<void()> onRebuild;
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
@@ -47,12 +51,7 @@ class RecordingWindow : public ConnectionHost, public LoadProgress {
         history.insert(std::upper_bound(history.begin(), history.end(), name), name);
         calls.push_back("history add " + name);
     }
-    void RebuildQueueTree() override {
-        calls.push_back("rebuild tree");
-        if (onRebuild) {
-            onRebuild();
-        }
-    }
+    LoadProgress& LoadDisplay() override { return *this; }
     void SelectTreeRoot() override { calls.push_back("select root"); }
     void OpenActivityMonitorIfWanted() override { calls.push_back("open monitor if wanted"); }
     std::string Title() override { return title; }

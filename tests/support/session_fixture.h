@@ -12,9 +12,7 @@
 
 class SessionFixture : public ::testing::Test {
   protected:
-    SessionFixture() : session(model), flow(session, window) {
-        window.onRebuild = [this] { loadResult = session.LoadQueue(window); };
-    }
+    SessionFixture() : session(model), flow(session, window) { model.AddListener(window); }
     void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.05); }
     void TearDown() override { zedoz::SetTimeoutScaleForTesting(1.0); }
 
@@ -42,5 +40,5 @@ class SessionFixture : public ::testing::Test {
     RecordingWindow window;
     ManagerSession session;
     ConnectionFlow flow;
-    int loadResult = -1;
+    int& loadResult = window.loadResult;
 };

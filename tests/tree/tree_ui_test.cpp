@@ -120,7 +120,7 @@ class TreeUi : public ::testing::Test {
         host.tree = tree;
         host.model = model.get();
         tree->Attach(*model, host);
-        tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
+        tree->Rebuild(*model, [](const CServerTree::JobReport&) { return 1; });
         tree->SetMenuRunner([this](QMenu& menu, const QPoint& at) { return RunMenu(menu, at); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -437,6 +437,32 @@ TEST_F(TreeUi, TheDragPictureShowsTheWholeName) {
     }
 }
 
+// The tree follows the model it is attached to: a load through the model's notices rebuilds
+// it as the jobs land, and a state set in the model shows in the icons without being asked.
+TEST_F(TreeUi, TheTreeFollowsTheModelsNotices) {
+    const auto image = [](const QModelIndex& i) { return i.data(kImageRole).toInt(); };
+    const int before = image(Server("Job_B", 1));
+    model->SetEntryState(model->FindJobByName("Job_B"), 1, kFailedRendering);
+    EXPECT_NE(image(Server("Job_B", 1)), before);
+    const int jobBefore = image(Job("Job_C"));
+    model->SetJobState(model->FindJobByName("Job_C"), kJobComplete);
+    EXPECT_NE(image(Job("Job_C")), jobBefore);
+
+    model->BeginLoad();
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"Render Queue"}));
+    model->AppendServer(MakeServer("alpha", 1));
+    const JobServerEntry listed[] = {{1, kAssignedActive, 0, 0}};
+    model->AddLoadedEntries(model->AppendJob(MakeJob("Fresh", 1, 7)), listed);
+    model->EndLoad(true);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Fresh"}));
+    tree->expand(Job("Fresh"));
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"Render Queue", "Fresh", "alpha"}));
+
+    model->BeginLoad(); // a load that fails leaves only the root
+    model->EndLoad(false);
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"Render Queue"}));
+}
+
 TEST_F(TreeUi, ToolTipsSayWhatTheIconsMean) {
     model->SetJobState(model->FindJobByName("Job_A"), kJobActive);
     model->SetJobState(model->FindJobByName("Job_B"), kJobInactive);
@@ -735,13 +761,13 @@ TEST_F(TreeUi, AMenuCommandActsOnTheClickedItemOrOnNothing) {
         {"the clicked job gone, the selection on the one after it",
          [&] {
              model->RemoveJob(model->FindJobByName("Job_C"));
-             tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
+             tree->Rebuild(*model, [](const CServerTree::JobReport&) { return 1; });
              tree->SelectItem(Job("Job_D"));
          },
          false},
         {"the tree rebuilt, the clicked job selected again",
          [&] {
-             tree->Rebuild(*model, [](const CServerTree::JobLoaded&) { return 1; });
+             tree->Rebuild(*model, [](const CServerTree::JobReport&) { return 1; });
              tree->SelectItem(Job("Job_C"));
          },
          true},
@@ -811,7 +837,7 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
     auto rebuild = [](const std::vector<int>& report, bool fail, std::vector<Row>& rows) {
         QueueModel model;
         CServerTree tree;
-        const bool ok = tree.Rebuild(model, [&](const CServerTree::JobLoaded& jobLoaded) {
+        const bool ok = tree.Rebuild(model, [&](const CServerTree::JobReport& jobLoaded) {
             model.AppendServer(MakeServer("beta", 2));
             model.AppendServer(MakeServer("alpha", 1));
             const JobServerEntry listed[] = {{1, kAssignedActive, 0, 0}, {9, kAssignedIdle, 0, 0}};
