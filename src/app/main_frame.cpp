@@ -750,26 +750,6 @@ void CMainFrame::ArmPostDeletionRefresh() {
     timers_.SetTimer(ids::kAutoRefreshTimer, 5000);
 }
 
-void CMainFrame::DeleteJobItem(std::string_view job) {
-    QueueTreeModel* items = tree_->Items();
-    int row = FindJobItem(*items, job);
-    if (row < 0) {
-        return;
-    }
-    // As the tree control does, the selection leaves an item that goes: to the next job, the
-    // one before, or the root. Its tabs fill, which can lose the connection and empty the tree.
-    const QModelIndex current = tree_->SelectedItem();
-    const int kind = QueueTreeModel::KindOf(current);
-    if ((kind == kKindJob && current.row() == row) ||
-        (kind == kKindServer && QueueTreeModel::JobRowOf(current) == row)) {
-        tree_->SelectItem(row + 1 < items->JobCount() ? items->JobIndex(row + 1)
-                          : row > 0                   ? items->JobIndex(row - 1)
-                                                      : items->RootIndex());
-        row = FindJobItem(*items, job);
-    }
-    items->RemoveJob(row);
-}
-
 void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {
     CServerPropertiesDlg::Edit(
         session_, model_, serverId, [this](bool wait) { SetWaitCursor(wait); }, this);

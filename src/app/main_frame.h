@@ -124,7 +124,6 @@ class CMainFrame : public QMainWindow,
     QueueSelection CurrentSelection() override;
     void Refresh() override { OnRefresh(); }
     void ArmPostDeletionRefresh() override;
-    void DeleteJobItem(std::string_view job) override;
     void OpenServerProperties(std::optional<uint32_t> serverId) override;
     int32_t ReadOnly() override { return session_.ReadOnly(); }
     bool DropBefore() override { return settings_.preferences.drop == DropPosition::Before; }

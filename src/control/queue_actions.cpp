@@ -110,17 +110,16 @@ void QueueActions::DeleteJob(QueueSelection s) {
         return;
     }
     if (deleted != 0) {
-        host_.DeleteJobItem(name);
-        // the selection moved to another item, whose tabs asked the manager
+        // The tree follows the model: the job's item goes, and when it was selected the
+        // selection moves on and its tabs fill, which asks the manager.
+        if (const int job = model_.FindJobByName(name); job >= 0) {
+            model_.RemoveJob(job);
+        }
         if (!session_.SessionExists()) {
             host_.SetActionInProgress(false);
             return;
         }
         host_.ArmPostDeletionRefresh();
-        const int job = model_.FindJobByName(name);
-        if (job >= 0) {
-            model_.RemoveJob(job);
-        }
     } else {
         prompter_.Message("Error while deleting " + name, "Error", MessageIcon::Error,
                           PromptButtons::Ok);

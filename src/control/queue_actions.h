@@ -31,8 +31,6 @@ class ActionsHost {
     virtual void Refresh() = 0;
     // After a job deletion: one refresh 5 seconds from now, then the configured rate.
     virtual void ArmPostDeletionRefresh() = 0;
-    // Removes the job's item from the tree (the selection moves on and its tabs fill).
-    virtual void DeleteJobItem(std::string_view job) = 0;
     // Opens the server's properties (the weekly schedule editor) for that server id.
     // nullopt when the server is gone from the table: the editor shows an all-zero week and
     // sends nothing.

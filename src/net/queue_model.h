@@ -111,15 +111,6 @@ class QueueModel {
             visit(e, static_cast<const JobServerEntry&>(entries[e]), entries[e].treeItem);
         }
     }
-    // One handle; the tree also keeps them in step when it moves a job.
-    void SetEntryTreeItem(int job, int entry, TreeItemHandle handle) {
-        if (ValidJob(job) && entry >= 0) {
-            auto& entries = jobs_[static_cast<size_t>(job)].entries;
-            if (static_cast<size_t>(entry) < entries.size()) {
-                entries[static_cast<size_t>(entry)].treeItem = handle;
-            }
-        }
-    }
 
     // Each tells its listeners once done: QueueCleared, JobRemoved, AllJobsRemoved. ClearQueue
     // also forgets what the next load would be compared with, and ends a load in progress.

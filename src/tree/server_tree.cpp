@@ -233,6 +233,27 @@ void CServerTree::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
     ShowJobStates(*items_, *model_, job);
 }
 
+void CServerTree::JobRemoved(int /*job*/, std::string_view name) {
+    int row = FindJobItem(*items_, name);
+    if (row < 0) {
+        return;
+    }
+    const QModelIndex current = SelectedItem();
+    const int kind = QueueTreeModel::KindOf(current);
+    if ((kind == kKindJob && current.row() == row) ||
+        (kind == kKindServer && QueueTreeModel::JobRowOf(current) == row)) {
+        SelectItem(row + 1 < items_->JobCount() ? items_->JobIndex(row + 1)
+                   : row > 0                    ? items_->JobIndex(row - 1)
+                                                : items_->RootIndex());
+        // the tabs' query may have lost the connection and emptied the tree
+        row = FindJobItem(*items_, name);
+        if (row < 0) {
+            return;
+        }
+    }
+    items_->RemoveJob(row);
+}
+
 QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
     static const QueueModel kNoQueue;
     const QueueModel& model = model_ != nullptr ? *model_ : kNoQueue;

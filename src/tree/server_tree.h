@@ -137,6 +137,9 @@ class CServerTree : public QTreeView, public QueueListener {
     void QueueCleared() override;
     void JobStateSet(int job, uint16_t state) override;
     void EntryStateSet(int job, int entry, int32_t state) override;
+    // The job's item goes; when it or one of its servers was selected, the selection moves to
+    // the next job, the one before, or the root, as the tree control does, and its tabs fill.
+    void JobRemoved(int job, std::string_view name) override;
 
   protected:
     bool event(QEvent* event) override;

@@ -37,7 +37,7 @@ struct RecordingHost : ActionsHost, QueueListener {
     void SetWaitCursor(bool wait) override { waits.push_back(wait); }
     void Refresh() override { calls.push_back("refresh"); }
     void ArmPostDeletionRefresh() override { calls.push_back("refresh in 5 s"); }
-    void DeleteJobItem(std::string_view name) override {
+    void JobRemoved(int, std::string_view name) override {
         calls.push_back("delete item " + std::string(name));
     }
     void JobStateSet(int j, uint16_t) override { calls.push_back("icons " + std::to_string(j)); }
@@ -78,6 +78,20 @@ class Actions : public SessionFixture {
     int32_t EntryState(const std::string& job, uint32_t server) const {
         const int j = model.FindJobByName(job);
         return model.Job(j).entries[static_cast<size_t>(model.FindJobServerEntry(j, server))].state;
+    }
+    // What a refresh under a question does to the model: a load of the same servers and the
+    // jobs named, in that order (a job not named is gone).
+    void Reload(const std::vector<std::string>& jobs) {
+        const QueueModel before = model;
+        model.BeginLoad();
+        for (const ServerRecord& server : before.Servers()) {
+            model.AppendServer(server);
+        }
+        for (const std::string& name : jobs) {
+            const JobEntry& job = before.Job(before.FindJobByName(name));
+            model.AddLoadedEntries(model.AppendJob(job.record), job.entries);
+        }
+        model.EndLoad(true);
     }
     std::vector<std::string> Questions() const {
         std::vector<std::string> out;
@@ -225,7 +239,7 @@ TEST_F(Actions, AJobGoneUnderTheQuestionIsLeftAlone) {
     ScriptFarm(peer);
     Connect(peer);
     // a refresh inside the question's event loop: the job is no longer in the queue
-    prompter.whileAsked = [this] { model.RemoveJob(model.FindJobByName("shot")); };
+    prompter.whileAsked = [this] { Reload({"done"}); };
     Select(kKindJob, "shot");
     actions.OnActivateDeactivate();
     EXPECT_EQ(prompter.asked.size(), 1u);
@@ -241,13 +255,8 @@ TEST_F(Actions, AJobGoneUnderTheQuestionIsLeftAlone) {
 // another place (the request and the model change go to the job found again, not to the one
 // that took its old place).
 TEST_F(Actions, AServerActionFindsItsEntryAgainAfterTheQuestion) {
-    const auto reloadShotLast = [this] {
-        JobEntry shot = model.Job(model.FindJobByName("shot"));
-        model.RemoveJob(model.FindJobByName("shot"));
-        const int j = model.AppendJob(shot.record);
-        model.AddLoadedEntries(j, shot.entries);
-    };
-    const auto dropShot = [this] { model.RemoveJob(model.FindJobByName("shot")); };
+    const auto reloadShotLast = [this] { Reload({"done", "shot"}); };
+    const auto dropShot = [this] { Reload({"done"}); };
     struct Case {
         const char* what;
         std::string server;
