@@ -26,7 +26,8 @@
 
 namespace {
 
-// A session connected to the loopback peer, the benchmark's client.
+// A session connected to the loopback peer, the benchmark's client: the handshake only, the
+// loads are the benchmark's own. The quiet window shows what went wrong, should anything.
 struct LoopbackClient {
     QueueModel model;
     QuietWindow window;
@@ -35,7 +36,7 @@ struct LoopbackClient {
     explicit LoopbackClient(uint16_t port) {
         window.printMessages = true;
         session.SetManagerPort(port);
-        flow.OnConnect();
+        session.Connect("127.0.0.1");
     }
 };
 
