@@ -1,5 +1,5 @@
 #pragma once
-// How a manager is named where the operator names one (the manager box, --manager): a host,
+// How a manager is named where the operator names one (typed, or on a command line): a host,
 // with a port after it when the manager listens elsewhere than at the configured port.
 
 #include <cstdint>

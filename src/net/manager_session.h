@@ -4,7 +4,7 @@
 //
 // Everything runs on the user-interface thread and blocks. A transport error closes the
 // session from inside the failing call, so after every request a caller checks
-// SessionExists() before it touches the session, the model or the windows again.
+// SessionExists() before it touches the session or the model again.
 
 #include "load_progress.h"
 #include "log_cache.h"

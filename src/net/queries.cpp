@@ -34,7 +34,7 @@ std::vector<ServerJobStats> ManagerSession::GetJobServerStats(std::string_view j
         return stats;
     }
     // The records are one reply with one time-out, however many slices they come in: a peer
-    // that trickles them must not hold the window a time-out per slice. The transport scales
+    // that trickles them must not hold the caller a time-out per slice. The transport scales
     // its time-outs in tests, so the time spent is scaled back to compare with the budget.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
