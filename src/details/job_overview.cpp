@@ -1,5 +1,6 @@
 #include "job_overview.h"
 
+#include "failure_reasons.h"
 #include "formatters.h"
 #include "tab_fills.h"
 
@@ -73,4 +74,64 @@ std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate)
     const auto ms = SaturatingCast<int64_t>(left);
     // a negative time (clocks that disagree, or more frames done than asked for) shows as zero
     return FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms));
+}
+
+int JobActiveWithServer(const QueueModel& model, int job, uint32_t serverId) {
+    for (int j = 0; j < model.JobCount(); ++j) {
+        if (j == job) {
+            continue;
+        }
+        const int e = model.FindJobServerEntry(j, serverId);
+        if (e >= 0 && model.Job(j).entries[static_cast<size_t>(e)].state == kAssignedActive) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+std::string JobTipText(const QueueModel& model, int job, const JobProgressCache* progress) {
+    if (job < 0 || job >= model.JobCount()) {
+        return {};
+    }
+    const JobRecord& record = model.Job(job).record;
+    std::string text = JobStateWords(record.state, CountJobServers(model, job));
+    if (const JobProgressCache::Entry* known =
+            progress != nullptr ? progress->Find(job) : nullptr) {
+        const int32_t frames = known->progress.framesProcessed;
+        text += Format(", %d%% (%s)", ProgressPercent(record, frames),
+                       FramesText(record, frames).c_str());
+    }
+    return text;
+}
+
+std::string ServerTipText(const QueueModel& model, int job, int entry,
+                          const FailureReasons* reasons) {
+    if (job < 0 || job >= model.JobCount()) {
+        return {};
+    }
+    const JobEntry& j = model.Job(job);
+    if (j.record.state != kJobActive) {
+        return JobStateText(j.record.state);
+    }
+    if (entry < 0 || static_cast<size_t>(entry) >= j.entries.size()) {
+        return {};
+    }
+    const JobServerEntry& e = j.entries[static_cast<size_t>(entry)];
+    if (e.state == kFailedRendering || e.state == kFailedConnection) {
+        const int server = model.FindServerById(e.serverId);
+        const LastError* error =
+            reasons != nullptr && server >= 0
+                ? reasons->Find(model, job,
+                                FieldText(model.Servers()[static_cast<size_t>(server)].name))
+                : nullptr;
+        return ServerFailureText(e.state, error);
+    }
+    if (e.state == kAssignedOtherJob) {
+        if (const int other = JobActiveWithServer(model, job, e.serverId); other >= 0) {
+            return std::string(AssignmentStateText(e.state)) + " (" +
+                   std::string(FieldText(model.Job(other).record.name)) + ")";
+        }
+    }
+    const char* text = AssignmentStateText(e.state);
+    return *text != '\0' ? text : "Unknown";
 }

@@ -2,6 +2,7 @@
 // A job at a glance, in words: what the jobs table, the tree's tool tips and the command line
 // say of a job. Plain functions of the model and a progress record.
 
+#include "net/job_progress_cache.h"
 #include "net/queue_model.h"
 #include "proto/query_records.h"
 
@@ -36,3 +37,19 @@ std::string FramesText(const JobRecord& job, int32_t framesProcessed);
 // The summary tab's "Estimated time to completion": from the progress asked for the estimate
 // (none when the job does not want one), the time left at the pace so far, or "N/A".
 std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate);
+
+// The job in which the server `serverId` is at work (assigned and active), other than `job`:
+// the job a server "Assigned but active with another job" is busy with. -1 when the model
+// knows none.
+int JobActiveWithServer(const QueueModel& model, int job, uint32_t serverId);
+
+class FailureReasons;
+
+// A job item's tool tip: its state in words, and its progress when an answer is known
+// ("Active - 2 of 8 servers failed, 30% (10/33)").
+std::string JobTipText(const QueueModel& model, int job, const JobProgressCache* progress);
+// A server item's (entry `entry` of `job`) tool tip and its status text: the job's state when
+// the job is not active; a failed server with the last error its job's log holds; a server at
+// work on another job with that job's name; else the assignment state's own words.
+std::string ServerTipText(const QueueModel& model, int job, int entry,
+                          const FailureReasons* reasons);

@@ -287,6 +287,15 @@ QString QueueTreeModel::StateTip(const QModelIndex& index) const {
         return {};
     }
     const JobEntry& entry = queue_->Job(job);
+    if (tipText_) {
+        const int at = kind == kKindServer
+                           ? jobs_[static_cast<size_t>(row)].EntryOfServerRow(entry, index.row())
+                           : -1;
+        if (kind == kKindServer && at < 0) {
+            return {};
+        }
+        return NameToDisplay(tipText_(job, at));
+    }
     if (kind == kKindServer && entry.record.state == kJobActive) {
         const int at = jobs_[static_cast<size_t>(row)].EntryOfServerRow(entry, index.row());
         if (at < 0) {

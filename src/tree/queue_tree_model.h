@@ -67,6 +67,10 @@ class QueueTreeModel : public QAbstractItemModel {
 
     // The queue the items stand for, read for the tool tips that say what each icon means.
     void SetQueue(const QueueModel* queue) { queue_ = queue; }
+    // What a job's tool tip (entry -1) or a server's (its entry in the job) says; without it,
+    // the state's own words.
+    using TipText = std::function<std::string(int job, int entry)>;
+    void SetTipText(TipText tipText) { tipText_ = std::move(tipText); }
 
     // --- building ---
     void Clear();
@@ -122,6 +126,7 @@ class QueueTreeModel : public QAbstractItemModel {
     QString StateTip(const QModelIndex& index) const;
 
     const QueueModel* queue_ = nullptr;
+    TipText tipText_;
     // internalId: 0 = the root; 1 = a job (its parent is the root); 2 + j = a server of job j
     bool hasRoot_ = false;
     QString rootText_;

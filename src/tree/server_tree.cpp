@@ -254,6 +254,38 @@ void CServerTree::JobRemoved(int /*job*/, std::string_view name) {
     items_->RemoveJob(row);
 }
 
+std::vector<int> CServerTree::JobsWithFailedServersInView() const {
+    std::vector<int> jobs;
+    if (model_ == nullptr) {
+        return jobs;
+    }
+    auto consider = [&](const QModelIndex& index) {
+        if (QueueTreeModel::KindOf(index) != kKindServer) {
+            return;
+        }
+        const TreeJobItem& item = items_->JobItem(QueueTreeModel::JobRowOf(index));
+        const int job = model_->FindJobByTreeItem(item.handle);
+        if (job < 0) {
+            return;
+        }
+        const int entry = item.EntryOfServerRow(model_->Job(job), index.row());
+        if (entry < 0) {
+            return;
+        }
+        const int32_t state = model_->Job(job).entries[static_cast<size_t>(entry)].state;
+        if ((state == kFailedRendering || state == kFailedConnection) &&
+            std::find(jobs.begin(), jobs.end(), job) == jobs.end()) {
+            jobs.push_back(job);
+        }
+    };
+    for (QModelIndex at = indexAt(QPoint(0, 0));
+         at.isValid() && visualRect(at).top() < viewport()->height(); at = indexBelow(at)) {
+        consider(at);
+    }
+    consider(SelectedItem());
+    return jobs;
+}
+
 QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
     static const QueueModel kNoQueue;
     const QueueModel& model = model_ != nullptr ? *model_ : kNoQueue;

@@ -101,6 +101,10 @@ class CServerTree : public QTreeView, public QueueListener {
     // found again by its text and its parent's; the last visible item when it is gone.
     void RestoreViewState(const TreeViewState& state);
 
+    // The jobs (model indices) with a failed server shown in the viewport or selected: whose
+    // logs are worth bringing up to date for their servers' tool tips and status.
+    std::vector<int> JobsWithFailedServersInView() const;
+
     // The selected item, or an invalid index.
     QModelIndex SelectedItem() const;
     void SelectItem(const QModelIndex& index);
