@@ -8,6 +8,7 @@
 #include "app/preferences_dlg.h"
 #include "app/wait_turn.h"
 #include "control/server_properties_dlg.h"
+#include "details/job_overview.h"
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
@@ -39,13 +40,16 @@ const char* const kTitle = "Ovra Queue Manager";
 // The smallest window a restored placement gets: the bars and both panes still usable.
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
+// The live updates' period until the preference says otherwise.
+constexpr int kProgressSeconds = 5;
 // The first window's size, before the settings file has a placement.
 constexpr int kFirstWidth = 960;
 constexpr int kFirstHeight = 640;
 } // namespace
 
 CMainFrame::CMainFrame(Prompter* prompter)
-    : session_(model_), flow_(session_, *this), prompter_(prompter),
+    : session_(model_), flow_(session_, *this), progress_(model_), reasons_(model_),
+      livePoll_(session_, model_, progress_, reasons_), prompter_(prompter),
       timers_(this, [this](int id) { OnTimer(id); }) {
     if (prompter_ == nullptr) {
         ownPrompter_ = std::make_unique<MessageBoxPrompter>(this);
@@ -94,7 +98,11 @@ bool CMainFrame::Create() {
         return false;
     }
     OnCreate();
-    details_->Attach(session_, model_, *this);
+    details_->Attach(session_, model_, *this, &reasons_);
+    tree_->Items()->SetTipText([this](int job, int entry) {
+        return entry < 0 ? JobTipText(model_, job, &progress_)
+                         : ServerTipText(model_, job, entry, &reasons_);
+    });
     details_->OnInitialUpdate();
     tree_->OnInitialUpdate([this] {
         QMetaObject::invokeMethod(
@@ -258,6 +266,7 @@ bool CMainFrame::OnCreateClient() {
     if (settings_.preferences.autoRefresh) {
         timers_.SetTimer(ids::kAutoRefreshTimer, settings_.preferences.refreshRate * 60000);
     }
+    StartProgressTimer();
     if (startManager_) {
         toolBar_->SetManagerText(*startManager_);
         flow_.SetConnectEnabled(true);
@@ -560,7 +569,36 @@ void CMainFrame::OnManagerTextChanged(const std::string& text) {
     UpdateCommandUI();
 }
 
+void CMainFrame::StartProgressTimer() {
+    timers_.KillTimer(ids::kProgressTimer);
+    if (kProgressSeconds > 0) {
+        timers_.SetTimer(ids::kProgressTimer, kProgressSeconds * 1000);
+    }
+}
+
+void CMainFrame::OnProgressTick() {
+    if (!session_.Connected() || !session_.SessionExists() || actionInProgress_ ||
+        tree_->Dragging()) {
+        return;
+    }
+    const std::vector<int> logJobs = tree_->JobsWithFailedServersInView();
+    const std::vector<int> progressJobs;
+    if (progressJobs.empty() && logJobs.empty()) {
+        return;
+    }
+    SetWaitCursor(true);
+    const bool standing = livePoll_.Tick(progressJobs, logJobs);
+    SetWaitCursor(false);
+    if (!standing) {
+        return; // the connection went: the session has told the window
+    }
+}
+
 void CMainFrame::OnTimer(int id) {
+    if (id == ids::kProgressTimer) {
+        OnProgressTick();
+        return;
+    }
     if (id != ids::kAutoRefreshTimer) {
         return;
     }

@@ -5,9 +5,12 @@
 // it, the queue actions and the tree's own handling do the rest.
 
 #include "control/connection_flow.h"
+#include "control/live_poll.h"
 #include "control/queue_actions.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"
+#include "details/failure_reasons.h"
+#include "net/job_progress_cache.h"
 #include "net/manager_session.h"
 #include "net/queue_model.h"
 #include "platform/prompter.h"
@@ -83,6 +86,7 @@ class CMainFrame : public QMainWindow,
     CClockStatusBar* StatusBar() { return statusBar_; }
     QSplitter* Splitter() { return splitter_; }
     WindowTimers& Timers() { return timers_; }
+    JobProgressCache& Progress() { return progress_; }
     QAction* Action(int id) const;
     const std::string& SettingsPath() const { return settingsPath_; }
     const Settings& StoredSettings() const { return settings_; }
@@ -152,6 +156,10 @@ class CMainFrame : public QMainWindow,
     // A command that arrives by an accelerator: refused while disabled.
     void Accelerate(int id);
     void OnTimer(int id);
+    // One tick of the live updates, unless an action or a drag is under way.
+    void OnProgressTick();
+    // (Re)starts the live updates' timer for the preference's period; 0 stops it.
+    void StartProgressTimer();
     void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
     void OnDestroy();
@@ -170,6 +178,9 @@ class CMainFrame : public QMainWindow,
     QueueModel model_;
     ManagerSession session_;
     ConnectionFlow flow_;
+    JobProgressCache progress_;
+    FailureReasons reasons_;
+    LivePoll livePoll_;
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter* prompter_;
 

@@ -1,7 +1,9 @@
 #include "tab_ctrl_view.h"
 
 #include "details/details_host.h"
+#include "details/failure_reasons.h"
 #include "details/formatters.h"
+#include "details/job_overview.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/system_time_format.h"
@@ -27,10 +29,12 @@ CTabCtrlView::CTabCtrlView(QWidget* parent)
     connect(tabs_, &QTabBar::currentChanged, this, [this](int) { OnTabSelChange(kTabControlId); });
 }
 
-void CTabCtrlView::Attach(ManagerSession& session, QueueModel& model, DetailsHost& host) {
+void CTabCtrlView::Attach(ManagerSession& session, QueueModel& model, DetailsHost& host,
+                          FailureReasons* reasons) {
     session_ = &session;
     model_ = &model;
     host_ = &host;
+    reasons_ = reasons;
 }
 
 void CTabCtrlView::OnInitialUpdate() {
@@ -247,8 +251,21 @@ bool CTabCtrlView::FillServer(int tab) {
         if (entry < 0) {
             return true;
         }
-        AddRows(ServerStatusRows(model.Job(job).record.state,
-                                 model.Job(job).entries[static_cast<size_t>(entry)].state));
+        const uint16_t jobState = model.Job(job).record.state;
+        const int32_t state = model.Job(job).entries[static_cast<size_t>(entry)].state;
+        std::string words;
+        if (jobState == kJobActive && reasons_ != nullptr) {
+            // a failed server is shown with the last error its job's log holds: the log is
+            // brought up to date first (only what it gained crosses the network)
+            if (state == kFailedRendering || state == kFailedConnection) {
+                host_->SetWaitCursor(true);
+                if (!reasons_->Refresh(session, model, job)) {
+                    return false;
+                }
+            }
+            words = ServerTipText(model, job, entry, reasons_);
+        }
+        AddRows(ServerStatusRows(jobState, state, words));
         return true;
     }
     case kServerSystemTab: {

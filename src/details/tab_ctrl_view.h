@@ -19,6 +19,7 @@
 
 class CPropertyListCtrl;
 class DetailsHost;
+class FailureReasons;
 class ManagerSession;
 class QueueModel;
 struct DetailRow;
@@ -39,7 +40,9 @@ class CTabCtrlView : public QWidget {
     enum ServerTab { kServerStatusTab = 0, kServerSystemTab = 1, kServerLogTab = 2 };
 
     explicit CTabCtrlView(QWidget* parent = nullptr);
-    void Attach(ManagerSession& session, QueueModel& model, DetailsHost& host);
+    // `reasons`, when given, gives a failed server's status its last error.
+    void Attach(ManagerSession& session, QueueModel& model, DetailsHost& host,
+                FailureReasons* reasons = nullptr);
     // The item now selected in the tree; the next fill shows it.
     void SetSelection(const QueueSelection& selection) { selection_ = selection; }
     const QueueSelection& Selection() const { return selection_; }
@@ -87,6 +90,7 @@ class CTabCtrlView : public QWidget {
     ManagerSession* session_ = nullptr;
     QueueModel* model_ = nullptr;
     DetailsHost* host_ = nullptr;
+    FailureReasons* reasons_ = nullptr;
     QueueSelection selection_;
     bool fillsHeld_ = false;
     QTabBar* tabs_;

@@ -119,10 +119,11 @@ DetailRows AdvancedRows(const JobRecord& job) {
     return rows;
 }
 
-DetailRows ServerStatusRows(uint16_t jobState, int32_t assignmentState) {
+DetailRows ServerStatusRows(uint16_t jobState, int32_t assignmentState,
+                            std::string_view activeText) {
     std::string text = "Inactive";
     if (jobState == kJobActive) {
-        text = AssignmentStateText(assignmentState);
+        text = activeText.empty() ? AssignmentStateText(assignmentState) : std::string(activeText);
         if (text.empty()) {
             text = "Unknown";
         }

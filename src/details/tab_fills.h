@@ -34,7 +34,10 @@ DetailRows JobSummaryRows(const JobRecord& job, const JobProgress* estimate,
                           const JobProgress& progress, const TimeText& timeText);
 DetailRows AdvancedRows(const JobRecord& job);
 
-DetailRows ServerStatusRows(uint16_t jobState, int32_t assignmentState);
+// "Server status": "Inactive" unless the job is active; then `activeText` when given (the words
+// with a failed server's last error, or the other job's name), else the state's own words.
+DetailRows ServerStatusRows(uint16_t jobState, int32_t assignmentState,
+                            std::string_view activeText = {});
 std::string ProcessorText(uint16_t architecture, uint16_t level);
 // The system-information block: a server's ("TEMP directory" N/A) or, with the manager's
 // version, the manager's.

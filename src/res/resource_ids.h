@@ -39,6 +39,8 @@ inline constexpr int kClockTimer = 2;
 inline constexpr int kMonitorTimer = 3;
 inline constexpr int kDragScrollTimer = 4;
 inline constexpr int kAutoRefreshTimer = 7;
+// the live updates: the progress of the jobs in view, the logs of failed servers in view
+inline constexpr int kProgressTimer = 8;
 } // namespace ids
 
 // The command strings: status-bar prompt, then after "\n" the tool tip.

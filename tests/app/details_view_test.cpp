@@ -104,7 +104,11 @@ TEST_F(Details, TabSetsFollowTheSelection) {
     frame->Tree()->SelectItem(ServerItem("Logo_Spin", "delta"));
     EXPECT_EQ(TabTexts(), (Strings{"Server Status", "System", "Log File"}));
     EXPECT_EQ(View()->Tabs()->currentIndex(), 0);
-    EXPECT_EQ(Value("Server status"), "Failed rendering");
+    // with the last error its job's log holds, and when it was written
+    EXPECT_EQ(Value("Server status").rfind(
+                  "Failed rendering: frame 7, Out of memory while loading textures, ", 0),
+              0u)
+        << Value("Server status");
     Shot("tabs_server");
     View()->Tabs()->setCurrentIndex(1);
     EXPECT_EQ(Value("Current logged user"), "render");
