@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Type { YesNo, Number, Rect, Text, Choice, NameList };
+enum class Type { YesNo, Number, Rect, Text, Choice, NameList, NumberList };
 
 // One key of the file. `missing` is what the reader passes as the default, so it is also what
 // a missing key reads as; `read` turns the text into the value, `write` the value into text.
@@ -34,6 +34,9 @@ std::string YesNo(bool on) {
 
 // The manager list: keys "Manager1" up to this, read until the first empty one.
 constexpr int kMaxManagers = 64;
+
+constexpr int kDefaultProgressRefresh = 5;
+constexpr int kMaxProgressRefresh = 3600;
 
 // Every key, in the order SaveSettings (and the report command) write them.
 const Setting kSettings[] = {
@@ -105,6 +108,52 @@ const Setting kSettings[] = {
          s.managerPort = v.empty() ? kDefaultManagerPort : static_cast<uint16_t>(ProfileAtoi(v));
      },
      [](const Settings& s) { return std::to_string(static_cast<unsigned>(s.managerPort)); }},
+
+    // The jobs table's header and tab, after every key the window had before the table, so a
+    // file written by an older run keeps its order. A damaged value reads as something the
+    // view can apply: widths held to their limits, an order that is no permutation dropped.
+    {"Jobs Table", "Column Widths", Type::NumberList, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         std::vector<int> widths = ParseNumberList(v, kMaxTableColumns);
+         for (int& w : widths) {
+             w = std::clamp(w, kMinColumnWidth, kMaxColumnWidth);
+         }
+         s.jobsTable.layout.widths = std::move(widths);
+     },
+     [](const Settings& s) { return FormatNumberList(s.jobsTable.layout.widths); }},
+    {"Jobs Table", "Column Order", Type::NumberList, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         std::vector<int> order = ParseNumberList(v, kMaxTableColumns);
+         s.jobsTable.layout.order = IsPermutation(order) ? std::move(order) : std::vector<int>{};
+     },
+     [](const Settings& s) { return FormatNumberList(s.jobsTable.layout.order); }},
+    {"Jobs Table", "Sort Column", Type::Number, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         const int column = ProfileAtoi(v);
+         s.jobsTable.layout.sortColumn =
+             column >= 0 && static_cast<size_t>(column) < kMaxTableColumns ? column : 0;
+     },
+     [](const Settings& s) { return std::to_string(s.jobsTable.layout.sortColumn); }},
+    // "ASCENDING" or "DESCENDING"; read as descending when it begins with DESC in any case
+    {"Jobs Table", "Sort Order", Type::Choice, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         s.jobsTable.layout.sortDescending = StartsWithNoCase(v, "DESC");
+     },
+     [](const Settings& s) {
+         return std::string(s.jobsTable.layout.sortDescending ? "DESCENDING" : "ASCENDING");
+     }},
+    // missing: the Jobs tab was never shown (the yes/no rule would read a missing key as on)
+    {"Jobs Table", "Last Tab", Type::YesNo, 257, "NO", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.jobsTable.lastTab = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.jobsTable.lastTab); }},
+    // seconds, 0 = off; missing or empty reads as 5
+    {"Jobs Table", "Progress Refresh", Type::Number, 257, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) {
+         s.preferences.progressRefresh = v.empty()
+                                             ? kDefaultProgressRefresh
+                                             : std::clamp(ProfileAtoi(v), 0, kMaxProgressRefresh);
+     },
+     [](const Settings& s) { return std::to_string(s.preferences.progressRefresh); }},
 
     // The report command's own section. Its reader supplies "NO" for a missing "Use Quotes",
     // so only a present, empty value turns quoting on without saying YES.
@@ -221,6 +270,63 @@ WindowRect FitOnDesktop(const WindowRect& wanted, const WindowRect& desktop, int
     const auto [top, bottom] =
         fit(wanted.top, wanted.bottom, desktop.top, desktop.bottom, minHeight);
     return WindowRect{left, top, right, bottom};
+}
+
+std::string FormatNumberList(const std::vector<int>& numbers) {
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+std::vector<int> ParseNumberList(std::string_view text, size_t maxCount) {
+    std::vector<int> numbers;
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {
+        return numbers;
+    }
+    size_t start = 0;
+    while (numbers.size() < maxCount) {
+        const size_t comma = text.find(',', start);
+        numbers.push_back(ProfileAtoi(text.substr(start, comma - start)));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return numbers;
+}
+
+bool IsPermutation(const std::vector<int>& order) {
+    std::vector<bool> seen(order.size(), false);
+    for (int n : order) {
+        if (n < 0 || static_cast<size_t>(n) >= order.size() || seen[static_cast<size_t>(n)]) {
+            return false;
+        }
+        seen[static_cast<size_t>(n)] = true;
+    }
+    return true;
+}
+
+TableLayout FitLayout(const TableLayout& stored, int columns) {
+    TableLayout fitted;
+    const auto n = static_cast<size_t>(std::max(columns, 0));
+    fitted.widths.assign(n, 0);
+    for (size_t c = 0; c < n && c < stored.widths.size(); ++c) {
+        const int w = stored.widths[c];
+        fitted.widths[c] = w <= 0 ? 0 : std::clamp(w, kMinColumnWidth, kMaxColumnWidth);
+    }
+    if (stored.order.size() == n && IsPermutation(stored.order)) {
+        fitted.order = stored.order;
+    }
+    if (stored.sortColumn >= 0 && stored.sortColumn < columns) {
+        fitted.sortColumn = stored.sortColumn;
+        fitted.sortDescending = stored.sortDescending;
+    }
+    return fitted;
 }
 
 bool ManagerNameBefore(const std::string& a, const std::string& b) {

@@ -49,7 +49,41 @@ struct Preferences {
     bool confirmActivation = false;
     bool confirmDeletion = false;
     DropPosition drop = DropPosition::After;
+    // How often the views that show progress ask for it again, in seconds, 1 to 3600; 0 off.
+    int progressRefresh = 0;
     bool operator==(const Preferences&) const = default;
+};
+
+// A table's header as the operator left it: what a view applies at start and gives back at
+// exit. Read from any text, a layout holds only sane values: widths within the limits below, an
+// order that is a permutation of 0..n-1 (or none), a sort column from 0 up.
+inline constexpr int kMinColumnWidth = 8;
+inline constexpr int kMaxColumnWidth = 4000;
+inline constexpr size_t kMaxTableColumns = 64;
+struct TableLayout {
+    std::vector<int> widths; // by column, in pixels; empty: the view's own; 0: that column's own
+    std::vector<int> order;  // the column shown at each place, from the left; empty: as declared
+    int sortColumn = 0;
+    bool sortDescending = false;
+    bool operator==(const TableLayout&) const = default;
+};
+// "40,200,80": decimal numbers separated by commas.
+std::string FormatNumberList(const std::vector<int>& numbers);
+// Each comma-separated piece read like atoi; at most `maxCount` of them, the rest ignored.
+std::vector<int> ParseNumberList(std::string_view text, size_t maxCount);
+// Every number from 0 to size - 1 once.
+bool IsPermutation(const std::vector<int>& order);
+// A stored layout fitted to a table of `columns` columns: widths for columns beyond the stored
+// ones are 0 (the view's own), an order of another length is dropped, and a sort column the
+// table does not have sorts by column 0, ascending.
+TableLayout FitLayout(const TableLayout& stored, int columns);
+
+// Section "Jobs Table": the jobs table's header, and whether the Jobs tab was the one the root
+// showed last.
+struct JobsTableSettings {
+    TableLayout layout;
+    bool lastTab = false;
+    bool operator==(const JobsTableSettings&) const = default;
 };
 
 struct WindowPlacement {
@@ -96,6 +130,7 @@ struct Settings {
     std::vector<std::string> managers; // sorted as the box keeps them
     std::string lastConnection;
     uint16_t managerPort = 0;
+    JobsTableSettings jobsTable;
     ReportSettings report;
     bool operator==(const Settings&) const = default;
 };
@@ -103,7 +138,7 @@ struct Settings {
 // When the program reads a key.
 enum class SettingsPhase {
     PreCreate, // before the main window exists: bars, split, drop position, port
-    Client,    // while the panes are built: the manager list and the preferences
+    Client,    // while the panes are built: the manager list, the preferences, the jobs table
     Placement, // when the window is first shown
     Report,    // each time the report command runs
 };
@@ -118,7 +153,7 @@ enum class ShowState { Normal, Maximized, Minimized, Other };
 WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const WindowRect& normal);
 
 // The main window's sections, every key in the file's order: "Vantar", "Defaults", "Manager
-// List", "Connection". The report's section is left as it is.
+// List", "Connection", "Jobs Table". The report's section is left as it is.
 void SaveSettings(const std::string& path, const Settings& s);
 
 ReportSettings ReadReportSettings(const std::string& path);

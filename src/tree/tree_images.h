@@ -1,7 +1,9 @@
 #pragma once
-// Which of the tree's twelve images an item shows, from the states in the model.
+// Which of the tree's twelve images an item shows, from the states in the model. The rules
+// themselves live with the images (res/state_images.h), shared with the jobs table.
 
 #include "net/queue_model.h"
+#include "res/state_images.h"
 
 #include <cstdint>
 
@@ -9,5 +11,3 @@ inline constexpr uint8_t kRootImage = 11;
 
 // Complete 5; active: 2 when a server failed, else 1 when one works, else 3; any other 0.
 uint8_t JobImage(const QueueModel& model, int job);
-// By the job's state and the server's assignment state within it.
-uint8_t ServerImage(uint16_t jobState, int32_t state);

@@ -125,7 +125,9 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
                          "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
                          "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
                          "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
-                         "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n");
+                         "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n\n"
+                         "[Jobs Table]\nColumn Widths=\nColumn Order=\nSort Column=0\n"
+                         "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
 }
 
 TEST_F(MainFrame, ADamagedPlacementStillOpensOnTheDesktop) {

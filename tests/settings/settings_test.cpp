@@ -83,7 +83,9 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
                                           .refreshRate = 1,
                                           .confirmActivation = true,
                                           .confirmDeletion = true,
-                                          .drop = DropPosition::After}));
+                                          .drop = DropPosition::After,
+                                          .progressRefresh = 5}));
+    EXPECT_EQ(s.jobsTable, JobsTableSettings{});
     EXPECT_TRUE(s.managers.empty());
     EXPECT_TRUE(s.lastConnection.empty());
     EXPECT_EQ(s.managerPort, 1710);
@@ -106,7 +108,13 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
                                 .refreshRate = 17,
                                 .confirmActivation = false,
                                 .confirmDeletion = true,
-                                .drop = DropPosition::Before};
+                                .drop = DropPosition::Before,
+                                .progressRefresh = 3600};
+    s.jobsTable = JobsTableSettings{.layout = {.widths = {40, 8, 4000},
+                                               .order = {2, 0, 1},
+                                               .sortColumn = 10,
+                                               .sortDescending = true},
+                                    .lastTab = true};
     s.managers = {"alpha", "B\xfcro"};
     s.lastConnection = "B\xfcro";
     s.managerPort = 4242;
@@ -199,7 +207,80 @@ TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
                       "Last Connection=beta\n"
                       "\n"
                       "[Connection]\n"
-                      "Manager Port=65535\n");
+                      "Manager Port=65535\n"
+                      "\n"
+                      "[Jobs Table]\n"
+                      "Column Widths=\n"
+                      "Column Order=\n"
+                      "Sort Column=0\n"
+                      "Sort Order=ASCENDING\n"
+                      "Last Tab=NO\n"
+                      "Progress Refresh=5\n");
+}
+
+// The jobs table's section read from damaged or hostile values: every value read is one the
+// table can apply as it stands.
+TEST_F(SettingsFile, JobsTableValuesAreReadSafely) {
+    struct Case {
+        const char* file;
+        TableLayout layout;
+        bool lastTab;
+        int progressRefresh;
+    } cases[] = {
+        {"", {}, false, 5},
+        {"Column Widths=100,20,300\nColumn Order=1,2,0\nSort Column=4\nSort Order=descending\n"
+         "Last Tab=YES\nProgress Refresh=60\n",
+         {{100, 20, 300}, {1, 2, 0}, 4, true},
+         true,
+         60},
+        // widths held to their limits, pieces without digits read 0 and so the least width
+        {"Column Widths=0,-5,99999999999,abc, 12x\n",
+         {{8, 8, 4000, 8, 12}, {}, 0, false},
+         false,
+         5},
+        // an order that is no permutation is dropped, whatever is wrong with it
+        {"Column Order=0,1,1\n", {}, false, 5},
+        {"Column Order=0,2\n", {}, false, 5},
+        {"Column Order=-1,0\n", {}, false, 5},
+        {"Column Order=,\n", {}, false, 5},
+        {"Sort Column=-3\nSort Order=ASC\n", {}, false, 5},
+        {"Sort Column=99999\nSort Order=DESCENDING\n", {{}, {}, 0, true}, false, 5},
+        {"Last Tab=\nProgress Refresh=\n", {}, true, 5}, // an empty yes/no is on
+        {"Last Tab=no\nProgress Refresh=0\n", {}, false, 0},
+        {"Progress Refresh=-20\n", {}, false, 0},
+        {"Progress Refresh=86400\n", {}, false, 3600},
+        {"Progress Refresh=abc\n", {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        Write(std::string("[Jobs Table]\n") + c.file);
+        const Settings s = ReadAllSettings(path);
+        EXPECT_EQ(s.jobsTable.layout, c.layout) << c.file;
+        EXPECT_EQ(s.jobsTable.lastTab, c.lastTab) << c.file;
+        EXPECT_EQ(s.preferences.progressRefresh, c.progressRefresh) << c.file;
+    }
+    // a list far longer than any table reads no further than the limit
+    std::string many = "[Jobs Table]\nColumn Widths=";
+    for (int i = 0; i < 200; ++i) {
+        many += "9,";
+    }
+    Write(many + "\n");
+    EXPECT_LE(ReadAllSettings(path).jobsTable.layout.widths.size(), kMaxTableColumns);
+}
+
+TEST(TableLayouts, FittedToTheTableTheyAreAppliedTo) {
+    const TableLayout stored{{50, 60, 70}, {2, 0, 1}, 2, true};
+    // as stored on a table of as many columns
+    EXPECT_EQ(FitLayout(stored, 3), stored);
+    // a table grown by a column: the new one takes its own width, the order is dropped
+    EXPECT_EQ(FitLayout(stored, 4), (TableLayout{{50, 60, 70, 0}, {}, 2, true}));
+    // a table with fewer columns: no sort by a column it does not have
+    EXPECT_EQ(FitLayout(stored, 2), (TableLayout{{50, 60}, {}, 0, false}));
+    // widths from elsewhere than the file are held to the limits as well; 0 stays "its own"
+    EXPECT_EQ(FitLayout(TableLayout{{0, 3, 100000}, {}, -1, true}, 3),
+              (TableLayout{{0, 8, 4000}, {}, 0, false}));
+    EXPECT_EQ(FormatNumberList({40, -2, 0}), "40,-2,0");
+    EXPECT_EQ(ParseNumberList(FormatNumberList({40, -2, 0}), 10), (std::vector<int>{40, -2, 0}));
+    EXPECT_TRUE(ParseNumberList("  ", 10).empty());
 }
 
 TEST_F(SettingsFile, SaveReplacesInPlaceAndLeavesOtherKeys) {
