@@ -40,8 +40,6 @@ const char* const kTitle = "Ovra Queue Manager";
 // The smallest window a restored placement gets: the bars and both panes still usable.
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
-// The live updates' period until the preference says otherwise.
-constexpr int kProgressSeconds = 5;
 // The first window's size, before the settings file has a placement.
 constexpr int kFirstWidth = 960;
 constexpr int kFirstHeight = 640;
@@ -429,6 +427,9 @@ void CMainFrame::OnPreferences() {
         return;
     }
     settings_.preferences = *after;
+    if (before.progressRefresh != after->progressRefresh) {
+        StartProgressTimer();
+    }
     if (RefreshTimerNeedsRestart(before, *after)) {
         // a pending refresh after a deletion goes with the old timer
         postDeletionRefresh_ = false;
@@ -571,8 +572,9 @@ void CMainFrame::OnManagerTextChanged(const std::string& text) {
 
 void CMainFrame::StartProgressTimer() {
     timers_.KillTimer(ids::kProgressTimer);
-    if (kProgressSeconds > 0) {
-        timers_.SetTimer(ids::kProgressTimer, kProgressSeconds * 1000);
+    const int seconds = settings_.preferences.progressRefresh;
+    if (seconds > 0) {
+        timers_.SetTimer(ids::kProgressTimer, seconds * 1000);
     }
 }
 

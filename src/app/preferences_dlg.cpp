@@ -12,6 +12,9 @@ namespace {
 
 using enum ControlKind;
 
+constexpr int kProgressId = 1105;
+constexpr int kMaxProgress = 3600;
+
 // dialog 153, in tab order; the radio group has no tab stop, its buttons are reached by their
 // mnemonics
 constexpr DialogItem kItems[] = {
@@ -28,10 +31,15 @@ constexpr DialogItem kItems[] = {
     {0, GroupBox, " Drag && Drop", 7, 104, 150, 27},
     {1103, RadioButton, "&Above", 13, 116, 37, 10, kNoTabStop},
     {1104, RadioButton, "&Below", 70, 116, 35, 10, kNoTabStop},
-    {1, DefaultButton, "OK", 23, 138, 50, 14},
-    {2, Button, "Cancel", 92, 138, 50, 14},
+    // beyond dialog 153: the live updates of the jobs table and the job summary
+    {0, GroupBox, " Progress ", 7, 133, 150, 27},
+    {0, Text, "Refresh every", 13, 145, 46, 8},
+    {kProgressId, Edit, "", 61, 142, 30, 14, kDigitsOnly},
+    {0, Text, "second(s), 0 = off", 94, 145, 60, 8},
+    {1, DefaultButton, "OK", 23, 167, 50, 14},
+    {2, Button, "Cancel", 92, 167, 50, 14},
 };
-constexpr DialogTemplate kTemplate{164, 159, kItems};
+constexpr DialogTemplate kTemplate{164, 188, kItems};
 
 constexpr int kMaxRateText = 63;
 constexpr int kMinRate = 1;
@@ -42,7 +50,7 @@ constexpr int kDropBelow = 1;
 } // namespace
 
 CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent)
-    : QDialog(parent), drop_(new QButtonGroup(this)) {
+    : QDialog(parent), base_(preferences), drop_(new QButtonGroup(this)) {
     setWindowTitle("User Preferences");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -52,6 +60,7 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
     autoConnect_ = FindControl<QCheckBox>(*this, 1086);
     confirmActivation_ = FindControl<QCheckBox>(*this, 1087);
     confirmDeletion_ = FindControl<QCheckBox>(*this, 1102);
+    progress_ = FindControl<QLineEdit>(*this, kProgressId);
     drop_->addButton(FindControl<QRadioButton>(*this, 1103), kDropAbove);
     drop_->addButton(FindControl<QRadioButton>(*this, 1104), kDropBelow);
     connect(FindControl<QPushButton>(*this, 1), &QPushButton::clicked, this, &QDialog::accept);
@@ -65,14 +74,21 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
     drop_->button(preferences.drop == DropPosition::After ? kDropBelow : kDropAbove)
         ->setChecked(true);
     rate_->setEnabled(preferences.autoRefresh);
+    progress_->setText(QString::number(preferences.progressRefresh));
 
     connect(enabled_, &QCheckBox::clicked, this, &CPreferencesDlg::OnEnabledClicked);
     connect(rate_, &QLineEdit::textChanged, this, &CPreferencesDlg::OnRateUpdate);
+    connect(progress_, &QLineEdit::textChanged, this, [this] {
+        if (ProfileAtoi(progress_->text().left(kMaxRateText).toStdString()) > kMaxProgress) {
+            progress_->setText(QString::number(kMaxProgress));
+        }
+    });
     OnRateUpdate();
 }
 
 Preferences CPreferencesDlg::Values() const {
-    Preferences p;
+    Preferences p = base_; // what the dialog does not show stays as it was
+    p.progressRefresh = ProfileAtoi(progress_->text().toStdString()); // empty: 0, off
     p.autoConnect = autoConnect_->isChecked();
     p.autoRefresh = enabled_->isChecked();
     p.refreshRate = ProfileAtoi(rate_->text().toStdString());

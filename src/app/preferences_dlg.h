@@ -29,6 +29,8 @@ class CPreferencesDlg : public QDialog {
     QCheckBox* autoConnect_ = nullptr;
     QCheckBox* confirmActivation_ = nullptr;
     QCheckBox* confirmDeletion_ = nullptr;
+    QLineEdit* progress_ = nullptr;
+    Preferences base_;
     QButtonGroup* drop_;
 };
 

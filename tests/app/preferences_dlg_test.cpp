@@ -147,6 +147,32 @@ TEST(PreferencesDlg, OkCopiesBackCancelAndCloseChangeNothing) {
     }
 }
 
+// The progress refresh in seconds: up to an hour, 0 (or nothing) for off; what the dialog does
+// not show comes back as it went in.
+TEST(PreferencesDlg, ProgressRefreshIsKeptToAnHour) {
+    Preferences start = kStart;
+    start.progressRefresh = 5;
+    const struct {
+        QString typed;
+        QString shown;
+        int value;
+    } cases[] = {{"12", "12", 12}, {"99999", "3600", 3600}, {"", "", 0}, {"0", "0", 0}};
+    for (const auto& c : cases) {
+        QString shown;
+        const std::optional<Preferences> got = RunWith(start, [&](CPreferencesDlg& d) {
+            EXPECT_EQ(Control<QLineEdit>(d, 1105)->text(), "5");
+            Control<QLineEdit>(d, 1105)->setText(c.typed);
+            shown = Control<QLineEdit>(d, 1105)->text();
+            Click(d, 1);
+        });
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(shown, c.shown);
+        Preferences expected = start;
+        expected.progressRefresh = c.value;
+        EXPECT_EQ(*got, expected) << c.typed.toStdString();
+    }
+}
+
 TEST(PreferencesDlg, AboveIsBeforeAndBelowIsAfter) {
     for (DropPosition drop : {DropPosition::After, DropPosition::Before}) {
         Preferences start = kStart;
@@ -169,13 +195,14 @@ TEST(PreferencesDlg, TabOrderFollowsTheTemplate) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     Control<QWidget>(d, 1085)->setFocus();
     std::vector<QString> order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
     // the radio buttons have no tab stop; their mnemonics reach them
-    EXPECT_EQ(order, (std::vector<QString>{"control1090", "control1086", "control1087",
-                                           "control1102", "control1", "control2", "control1085"}));
+    EXPECT_EQ(order,
+              (std::vector<QString>{"control1090", "control1086", "control1087", "control1102",
+                                    "control1105", "control1", "control2", "control1085"}));
 }
 
 // Our font is wider than the one the templates were drawn for: no caption may be cut.
