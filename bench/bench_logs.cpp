@@ -9,12 +9,27 @@
 // Painting the list is timed apart: it costs the same for any length of log. The last error of
 // each server, for a failed server's words: after the 1,000 lines are added to the million,
 // bringing it up to date against reading just those added bytes, and against its first look.
+//
+// Then the whole road from a manager on loopback, the pane attached to a real session: the
+// first view of a 1,000,000-line log (GLOG, the text received into the cache, the tab filled)
+// against a raw client that sends the same GLOG to the same manager and write()s the reply to
+// a file; the first refetch after it (the count of lines held, 1,000 lines received, shown)
+// against that first view; and the report of that log against a raw read of its cache file
+// plus a raw write of as many bytes as the report has.
 
+#include "details/details_host.h"
 #include "details/last_error_index.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
 #include "net/log_cache.h"
+#include "net/manager_session.h"
+#include "proto/log_lines.h"
+#include "proto/requests.h"
+#include "report/report_writer.h"
+#include "support/farm_bytes.h"
+#include "support/quiet_window.h"
+#include "support/working_directory.h"
 
 #include "timing.h"
 
@@ -22,13 +37,21 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +225,374 @@ bool MeasureLastErrors(const std::string& dir, const std::string& master, int li
     return true;
 }
 
+// --- the whole road from a manager on loopback ---
+
+bool SendAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0) {
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool ReceiveAll(int fd, void* data, size_t n) {
+    auto* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) {
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// A manager on 127.0.0.1 that greets, answers QMGR and answers GLOG for the logs it holds, each
+// client on a thread of its own. It knows where the lines a client may hold end (worked out
+// once, as a manager that keeps its logs would), so what is timed is the client's side. A log
+// stands at its first length for a request that holds nothing, and has grown to its whole
+// length for any later one, as if its lines were added in between.
+class LogPeer {
+  public:
+    struct Log {
+        std::string text;
+        size_t first = 0; // text[0, first) is the log at a first fetch; it ends at a line end
+    };
+    explicit LogPeer(std::map<std::string, Log> logs) : logs_(std::move(logs)) {
+        for (auto& [name, log] : logs_) {
+            LogReadCounter counter;
+            counter.Feed(std::string_view(log.text).substr(0, log.first));
+            ends_[name][0] = 0;
+            ends_[name][static_cast<int32_t>(counter.Reads())] = log.first;
+        }
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_, 4) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { Accept(); });
+    }
+    ~LogPeer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        if (acceptor_.joinable()) {
+            acceptor_.join();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            for (const int fd : clients_) {
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+        for (std::thread& t : served_) {
+            t.join();
+        }
+        ::close(listen_);
+    }
+    LogPeer(const LogPeer&) = delete;
+    LogPeer& operator=(const LogPeer&) = delete;
+    uint16_t Port() const { return port_; }
+
+  private:
+    void Accept() {
+        for (int fd; (fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            const std::lock_guard lock(mutex_);
+            clients_.push_back(fd);
+            served_.emplace_back([this, fd] { Serve(fd); });
+        }
+    }
+    void Serve(int fd) {
+        const int32_t greeting = 1;
+        SendAll(fd, &greeting, 4);
+        std::vector<uint8_t> request(512);
+        while (ReceiveAll(fd, request.data(), 4)) {
+            const std::string_view code(reinterpret_cast<const char*>(request.data()), 4);
+            const int size = RequestSize(code);
+            if (size < 4 || !ReceiveAll(fd, request.data() + 4, static_cast<size_t>(size) - 4)) {
+                break;
+            }
+            const std::span<const uint8_t> bytes(request.data(), static_cast<size_t>(size));
+            if (code == "QMGR") {
+                const int32_t readWrite = 0;
+                SendAll(fd, &readWrite, 4);
+                continue;
+            }
+            const auto glog = DecodeGLOG(bytes);
+            if (!glog) {
+                break;
+            }
+            const std::string name(glog->job);
+            const auto log = logs_.find(name);
+            std::string_view text;
+            size_t from = 0;
+            if (log != logs_.end()) {
+                text = log->second.text;
+                if (glog->linesHeld <= 0) {
+                    text = text.substr(0, log->second.first);
+                }
+                const auto& ends = ends_[name];
+                const auto known = ends.find(std::max(glog->linesHeld, 0));
+                from = known != ends.end() ? known->second
+                                           : OffsetAfterLogReads(text, glog->linesHeld);
+            }
+            const int32_t n = static_cast<int32_t>(text.size() - from);
+            if (!SendAll(fd, &n, 4) || !SendAll(fd, text.data() + from, text.size() - from)) {
+                break;
+            }
+        }
+        ::close(fd);
+    }
+
+    std::map<std::string, Log> logs_;
+    std::map<std::string, std::map<int32_t, size_t>> ends_;
+    int listen_ = -1;
+    uint16_t port_ = 0;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> clients_;
+    std::vector<std::thread> served_;
+};
+
+// A client with nothing of the program in it: a socket that sends GLOG, reads the reply in
+// pieces of the program's chunk size and write()s each to a file, as a bare receive would.
+class RawClient {
+  public:
+    explicit RawClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        int32_t greeting = 0;
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ReceiveAll(fd_, &greeting, 4);
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // The bytes of log text written to `path`; 0 when anything failed.
+    size_t Fetch(const std::string& job, const std::string& path) {
+        const auto request = BuildGLOG(job, 0);
+        int32_t n = 0;
+        if (!connected_ || !SendAll(fd_, request.data(), request.size()) ||
+            !ReceiveAll(fd_, &n, 4) || n <= 0) {
+            return 0;
+        }
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        std::vector<char> buffer(32000);
+        size_t done = 0;
+        while (done < static_cast<size_t>(n)) {
+            const ssize_t r = ::recv(fd_, buffer.data(),
+                                     std::min(buffer.size(), static_cast<size_t>(n) - done), 0);
+            if (r <= 0 || ::write(out, buffer.data(), static_cast<size_t>(r)) != r) {
+                done = 0;
+                break;
+            }
+            done += static_cast<size_t>(r);
+        }
+        ::close(out);
+        return done;
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+struct QuietHost : DetailsHost {
+    void SetWaitCursor(bool) override {}
+    void ReturnFocusToTree() override {}
+};
+
+// Reads the file at `path` whole in large reads, as a bare reader would.
+size_t RawRead(const std::string& path, std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        total += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return total;
+}
+
+// Writes `bytes` bytes to a new file at `path` in the blocks the report writes.
+void RawWrite(const std::string& path, size_t bytes, const std::vector<char>& block) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (size_t left = bytes; left > 0;) {
+        const size_t part = std::min(left, block.size());
+        if (::write(fd, block.data(), part) != static_cast<ssize_t>(part)) {
+            break;
+        }
+        left -= part;
+    }
+    ::close(fd);
+}
+
+struct RoadFigures {
+    size_t bytes = 0;
+    double firstView = 0;
+    double rawReceive = 0;
+    double refetch = 0;
+    double firstOfRefetch = 0;
+    double report = 0;
+    double readWrite = 0;
+    size_t reportBytes = 0;
+};
+
+bool MeasureRoad(int lines, int rounds, RoadFigures& out) {
+    const TemporaryWorkingDirectory cwd; // the session's cache folder goes there
+    if (!cwd.isValid()) {
+        return false;
+    }
+    const std::string dir = cwd.path().toStdString();
+    std::map<std::string, LogPeer::Log> logs;
+    {
+        // the log of the other benchmarks, and the same with its kAdded lines
+        const std::string made = dir + "/made.log";
+        MakeLog(made, lines);
+        const size_t first = static_cast<size_t>(std::ifstream(made, std::ios::ate).tellg());
+        AppendLines(made, lines, kAdded);
+        std::ostringstream text;
+        text << std::ifstream(made, std::ios::binary).rdbuf();
+        std::remove(made.c_str());
+        logs["still"] = {text.str().substr(0, first), first};
+        logs["grows"] = {text.str(), first};
+    }
+    const size_t firstBytes = logs["still"].first;
+    LogPeer peer(std::move(logs));
+    if (peer.Port() == 0) {
+        return false;
+    }
+
+    QueueModel model;
+    QuietWindow window;
+    window.printMessages = true;
+    ManagerSession session(model);
+    ConnectionFlow flow(session, window);
+    session.SetManagerPort(peer.Port());
+    session.Connect("127.0.0.1");
+    RawClient raw(peer.Port());
+    if (!session.SessionExists()) {
+        std::fprintf(stderr, "could not connect to the loopback manager\n");
+        return false;
+    }
+    model.AppendJob(MakeJob("still", 0));
+    model.AppendJob(MakeJob("grows", 0));
+
+    QuietHost host;
+    CTabCtrlView pane;
+    pane.resize(800, 600);
+    pane.OnInitialUpdate();
+    pane.show();
+    pane.Attach(session, model, host);
+    QCoreApplication::processEvents();
+    // the log tab of a job, made current without filling it
+    auto selectLogTab = [&](const std::string& job) {
+        pane.HoldFills(true);
+        pane.SetSelection(ResolveSelection(model, kKindJob, job, ""));
+        pane.ShowTabsForKind(kKindJob);
+        pane.Tabs()->setCurrentIndex(CTabCtrlView::kJobLogTab);
+        pane.HoldFills(false);
+    };
+    // what a click on the tab does, and what the paint then asks for
+    auto click = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        pane.OnTabSelChange(CTabCtrlView::kTabControlId);
+        ParseRowsInView(pane);
+        return Seconds(std::chrono::steady_clock::now() - t0);
+    };
+
+    std::vector<double> views, raws, refetches, firsts, reports, readWrites;
+    const std::string rawPath = dir + "/raw.log";
+    const std::string reportPath = dir + "/report.txt";
+    const std::string rawReportPath = dir + "/raw-report.txt";
+    std::vector<char> readBuffer(1 << 20);
+    const std::vector<char> block(65536, 'x');
+    const JobRecord job = MakeJob("grows", 0);
+    // What the file system still has to do for the files of the last round (given back, or
+    // written out) is done before each timing, so that no timing pays for another's files.
+    auto settle = [] { ::sync(); };
+    for (int i = 0; i < rounds; ++i) {
+        // every round a first fetch: the cache of the last one is gone (and let go of by the
+        // list, so its space is given back now, not when the list takes the next file)
+        pane.List()->Log()->Clear();
+        session.DeleteCachedLogs();
+        std::remove(rawPath.c_str()); // a new file, as the cache file is: replacing one costs more
+        // the two take turns at going first
+        for (int turn = 0; turn < 2; ++turn) {
+            settle();
+            if ((turn + i) % 2 == 0) {
+                selectLogTab("still");
+                views.push_back(click());
+                if (pane.RowCount() != lines) {
+                    std::fprintf(stderr, "first view: %d rows\n", pane.RowCount());
+                    return false;
+                }
+                continue;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            out.bytes = raw.Fetch("still", rawPath);
+            raws.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+            if (out.bytes != firstBytes) {
+                std::fprintf(stderr, "raw receive: %zu bytes\n", out.bytes);
+                return false;
+            }
+        }
+
+        settle();
+        selectLogTab("grows");
+        firsts.push_back(click());
+        settle();
+        refetches.push_back(click());
+        if (pane.RowCount() != lines + kAdded) {
+            std::fprintf(stderr, "refetch: %d rows\n", pane.RowCount());
+            return false;
+        }
+
+        const std::string log = model.Job(model.FindJobByName("grows")).logPath;
+        std::remove(reportPath.c_str());
+        std::remove(rawReportPath.c_str());
+        settle();
+        auto t1 = std::chrono::steady_clock::now();
+        const ReportResult written = WriteReport(log, reportPath, job, ReportChoices{});
+        reports.push_back(Seconds(std::chrono::steady_clock::now() - t1));
+        if (written != ReportResult::Written) {
+            std::fprintf(stderr, "the report was not written\n");
+            return false;
+        }
+        out.reportBytes = static_cast<size_t>(std::ifstream(reportPath, std::ios::ate).tellg());
+        settle();
+        t1 = std::chrono::steady_clock::now();
+        const size_t read = RawRead(log, readBuffer);
+        RawWrite(rawReportPath, out.reportBytes, block);
+        readWrites.push_back(Seconds(std::chrono::steady_clock::now() - t1));
+        if (read == 0) {
+            std::fprintf(stderr, "the raw read failed\n");
+            return false;
+        }
+    }
+    session.CloseSession();
+    session.DeleteCachedLogs();
+    out.firstView = Median(views);
+    out.rawReceive = Median(raws);
+    out.refetch = Median(refetches);
+    out.firstOfRefetch = Median(firsts);
+    out.report = Median(reports);
+    out.readWrite = Median(readWrites);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +688,18 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(errors.added), errors.refresh * 1e3,
                 errors.rawAdded * 1e3);
 
+    RoadFigures road;
+    if (!MeasureRoad(kLongLines, kLongRounds, road)) {
+        return 1;
+    }
+    std::printf("%d lines from a loopback manager, %.1f MB: first view %.2f ms, raw GLOG "
+                "receive to a file %.2f ms; first refetch (%d lines more) %.3f ms after a first "
+                "view of %.2f ms; report %.2f ms (%.1f MB), raw read and write %.2f ms\n",
+                kLongLines, static_cast<double>(road.bytes) / 1e6, road.firstView * 1e3,
+                road.rawReceive * 1e3, kAdded, road.refetch * 1e3, road.firstOfRefetch * 1e3,
+                road.report * 1e3, static_cast<double>(road.reportBytes) / 1e6,
+                road.readWrite * 1e3);
+
     std::printf("ratio parse+fill/read: %.2f\n", small.shown / small.raw);
     std::printf("ratio parse+fill/read lines: %.2f\n", small.shown / lines);
     std::printf("ratio count/read: %.2f\n", count / small.raw);
@@ -304,5 +707,8 @@ int main(int argc, char** argv) {
     std::printf("ratio refetch/first: %.3f\n", refetch / first);
     std::printf("ratio last-error refresh/append: %.2f\n", errors.refresh / errors.rawAdded);
     std::printf("ratio last-error refresh/first: %.4f\n", errors.refresh / errors.first);
+    std::printf("ratio log first view/raw: %.2f\n", road.firstView / road.rawReceive);
+    std::printf("ratio first refetch/first: %.3f\n", road.refetch / road.firstOfRefetch);
+    std::printf("ratio report/read+write: %.2f\n", road.report / road.readWrite);
     return 0;
 }

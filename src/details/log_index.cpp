@@ -1,11 +1,182 @@
 #include "log_index.h"
 
+#include "proto/log_lines.h"
+
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
 constexpr size_t kScanChunk = 1 << 20;
+
+bool SameGrammar(const LogGrammar& a, const LogGrammar& b) {
+    return a.shown == b.shown && a.row == b.row;
+}
+
 } // namespace
+
+void LogIndex::Rows::Clear() {
+    // the room stays: the next log indexed is likely as long
+    rows.clear();
+    wholeEnd = 0;
+    wholeRows = 0;
+    scanned = 0;
+    carry.clear();
+}
+
+void LogIndex::Rows::Piece(uint64_t start, std::string_view piece, const LogGrammar& grammar) {
+    const std::string_view line = LogPieceLine(piece);
+    if (grammar.shown(line)) {
+        Add(start, line.size());
+    }
+}
+
+void LogIndex::Rows::Scan(std::string_view bytes, const LogGrammar& grammar) {
+    if (bytes.empty()) {
+        return;
+    }
+    // a last piece taken as a row at the end of the file goes on with these bytes
+    rows.resize(wholeRows);
+    uint64_t at = scanned;
+    scanned += bytes.size();
+    std::string_view rest = bytes;
+    if (!carry.empty()) {
+        const size_t room = kLogLinePiece - carry.size();
+        const std::string_view span = rest.substr(0, room);
+        const size_t nl = span.find('\n');
+        if (nl == std::string_view::npos && span.size() < room) {
+            carry.append(rest);
+            return;
+        }
+        const size_t take = nl != std::string_view::npos ? nl + 1 : room;
+        carry.append(rest.substr(0, take));
+        Piece(wholeEnd, carry, grammar);
+        carry.clear();
+        rest.remove_prefix(take);
+        at += take;
+    }
+    // the pieces NextLogPiece takes: up to a line end within kLogLinePiece characters, or that
+    // many characters
+    bool (*const shown)(std::string_view) = grammar.shown;
+    size_t from = 0;
+    ForEachLineFeed(rest, [&](size_t lf) {
+        for (; lf - from >= kLogLinePiece; from += kLogLinePiece) {
+            Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
+        }
+        // most of a log: a line that is one piece, its line end (and a CR before it) cut off
+        // as LogPieceLine does
+        size_t length = lf - from;
+        if (length > 0 && rest[lf - 1] == '\r') {
+            --length;
+        }
+        if (shown(rest.substr(from, length))) {
+            Add(at + from, length);
+        }
+        from = lf + 1;
+    });
+    for (; rest.size() - from >= kLogLinePiece; from += kLogLinePiece) {
+        Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
+    }
+    carry.assign(rest.substr(from)); // what follows decides where it ends
+    wholeEnd = scanned - carry.size();
+    wholeRows = rows.size();
+}
+
+void LogIndex::Rows::End(const LogGrammar& grammar) {
+    rows.resize(wholeRows);
+    if (!carry.empty()) {
+        Piece(wholeEnd, carry, grammar);
+    }
+}
+
+// What the last receive appended to a cache file it began on empty (or went on with from where
+// the last receive into that file left it), indexed as it arrived.
+class LogIndex::Receiver final : public LogAppendWatcher {
+  public:
+    Receiver() { WatchLogAppends(*this); }
+    ~Receiver() override { UnwatchLogAppends(*this); }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // The rows of the file at `path`, open as `fd`, into `rows` when they were received under
+    // `grammar` and the file is as the receive left it, or has only grown since.
+    bool Take(const std::string& path, const LogGrammar& grammar, int fd, Rows& rows) {
+        uint64_t size = 0;
+        if (!complete_ || path != path_ || !SameGrammar(grammar, grammar_) ||
+            !FileOnlyGrew(fd, mark_, size)) {
+            return false;
+        }
+        // the index given back holds the room the next receive fills
+        std::swap(rows, rows_);
+        Forget();
+        return true;
+    }
+
+  private:
+    void Forget() {
+        path_.clear();
+        rows_.Clear();
+        mark_ = {};
+        receiving_ = false;
+        complete_ = false;
+    }
+    void AppendBegins(const std::string& path, LogKind kind, int fd, uint64_t size) override {
+        const LogGrammar& grammar = kind == LogKind::Job ? kJobLogGrammar : kServerLogGrammar;
+        uint64_t now = 0;
+        const bool goesOn = complete_ && path == path_ && SameGrammar(grammar, grammar_) &&
+                            size == mark_.end && FileOnlyGrew(fd, mark_, now);
+        if (!goesOn) {
+            if (size != 0) {
+                // what the file holds already was never seen: this receive is not indexed
+                if (path == path_) {
+                    Forget();
+                }
+                return;
+            }
+            Forget();
+            path_ = path;
+            grammar_ = grammar;
+        }
+        receiving_ = true;
+        complete_ = false;
+    }
+    void Appended(std::string_view bytes) override {
+        if (receiving_) {
+            rows_.Scan(bytes, grammar_);
+        }
+    }
+    void AppendEnds(int fd, uint64_t size) override {
+        if (!receiving_) {
+            return;
+        }
+        receiving_ = false;
+        // a transfer cut back to its last complete read is read from the file when shown
+        if (size != rows_.scanned || !MarkFileRead(fd, size, mark_)) {
+            Forget();
+            return;
+        }
+        complete_ = true;
+    }
+
+    std::string path_;
+    LogGrammar grammar_{};
+    Rows rows_;
+    FileReadMark mark_;
+    bool receiving_ = false; // a receive into the file is under way
+    bool complete_ = false;  // indexed up to the mark
+};
+
+LogIndex::Receiver& LogIndex::Received() {
+    static Receiver receiver;
+    return receiver;
+}
+
+LogIndex::LogIndex() {
+    Received(); // from now on, receives are indexed
+}
 
 LogIndex::~LogIndex() {
     CloseFile();
@@ -22,10 +193,7 @@ void LogIndex::Clear() {
     CloseFile();
     path_.clear();
     grammar_ = {};
-    starts_.clear();
-    lengths_.clear();
-    wholeEnd_ = 0;
-    wholeRows_ = 0;
+    rows_.Clear();
     mark_ = {};
 }
 
@@ -37,76 +205,67 @@ LogIndex::Update LogIndex::Refresh(const std::string& path, const LogGrammar& gr
     }
     uint64_t size = 0;
     Update update;
-    update.appended = fd_ >= 0 && path == path_ && grammar.shown == grammar_.shown &&
-                      grammar.row == grammar_.row && FileOnlyGrew(fd, mark_, size);
+    update.appended = fd_ >= 0 && path == path_ && SameGrammar(grammar, grammar_) &&
+                      FileOnlyGrew(fd, mark_, size);
     const bool sameSize = update.appended && size == mark_.end;
     CloseFile();
     fd_ = fd;
     if (sameSize) {
         update.readable = true;
-        update.kept = starts_.size();
+        update.kept = RowCount();
         return update;
     }
     if (update.appended) {
-        // the last piece, if it was not whole, is taken again with what follows it
-        starts_.resize(wholeRows_);
-        lengths_.resize(wholeRows_);
+        update.kept = rows_.wholeRows;
     } else {
-        starts_.clear();
-        lengths_.clear();
-        wholeEnd_ = 0;
-        wholeRows_ = 0;
         path_ = path;
         grammar_ = grammar;
+        // a log just received was indexed as it arrived: what the file holds beyond (nothing,
+        // unless it grew since) is read on from there
+        if (!Received().Take(path, grammar, fd_, rows_)) {
+            rows_.Clear();
+        }
+        update.kept = 0;
     }
-    update.kept = starts_.size();
-
-    std::vector<char> buffer(kScanChunk);
-    uint64_t at = wholeEnd_;
-    for (;;) {
-        const int64_t n = ReadFileAt(fd_, buffer.data(), buffer.size(), at);
-        if (n < 0) {
-            Clear(); // a directory opens but cannot be read
-            return {};
-        }
-        const bool end = static_cast<size_t>(n) < buffer.size();
-        std::string_view rest(buffer.data(), static_cast<size_t>(n));
-        const char* const base = rest.data();
-        while (!rest.empty()) {
-            const LogPiece piece = NextLogPiece(rest);
-            if (!piece.whole && !end) {
-                break; // read again from its start with the next chunk
-            }
-            const std::string_view line = LogPieceLine(rest.substr(0, piece.length));
-            if (grammar_.shown(line)) {
-                starts_.push_back(at + static_cast<uint64_t>(rest.data() - base));
-                lengths_.push_back(static_cast<uint8_t>(line.size()));
-            }
-            rest.remove_prefix(piece.length);
-            if (piece.whole) {
-                wholeEnd_ = at + static_cast<uint64_t>(rest.data() - base);
-                wholeRows_ = starts_.size();
-            }
-        }
-        at += static_cast<uint64_t>(rest.data() - base);
-        if (end) {
-            break;
-        }
+    if (!ScanFile()) {
+        Clear(); // a directory opens but cannot be read
+        return {};
     }
-    if (!MarkFileRead(fd_, at, mark_)) {
+    if (!MarkFileRead(fd_, rows_.scanned, mark_)) {
         mark_ = {}; // indexed from the start next time
     }
     update.readable = true;
     return update;
 }
 
+bool LogIndex::ScanFile() {
+    struct stat st {};
+    const uint64_t size = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    // room for what the file holds beyond the index, and a byte more to see its end
+    const uint64_t beyond = size > rows_.scanned ? size - rows_.scanned : 0;
+    std::vector<char> buffer(
+        static_cast<size_t>(std::clamp<uint64_t>(beyond + 1, 4096, kScanChunk)));
+    for (;;) {
+        const int64_t n = ReadFileAt(fd_, buffer.data(), buffer.size(), rows_.scanned);
+        if (n < 0) {
+            return false;
+        }
+        rows_.Scan(std::string_view(buffer.data(), static_cast<size_t>(n)), grammar_);
+        if (static_cast<size_t>(n) < buffer.size()) {
+            break;
+        }
+    }
+    rows_.End(grammar_);
+    return true;
+}
+
 bool LogIndex::ReadRow(size_t row, std::string& line) const {
-    if (row >= starts_.size() || fd_ < 0) {
+    if (row >= rows_.rows.size() || fd_ < 0) {
         line.clear();
         return false;
     }
-    line.resize(lengths_[row]);
-    const int64_t n = ReadFileAt(fd_, line.data(), line.size(), starts_[row]);
+    line.resize(rows_.rows[row] & 0xFF);
+    const int64_t n = ReadFileAt(fd_, line.data(), line.size(), rows_.rows[row] >> 8);
     if (n != static_cast<int64_t>(line.size())) {
         line.clear();
         return false;

@@ -230,6 +230,135 @@ int32_t CountLogLines(const std::string& path) {
     return reads < 1 ? 1 : reads > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reads);
 }
 
+namespace {
+
+std::mutex watchersLock;
+std::vector<LogAppendWatcher*> watchers;
+
+template <typename Tell>
+void TellWatchers(Tell&& tell) {
+    const std::lock_guard lock(watchersLock);
+    for (LogAppendWatcher* w : watchers) {
+        tell(*w);
+    }
+}
+
+} // namespace
+
+void WatchLogAppends(LogAppendWatcher& watcher) {
+    const std::lock_guard lock(watchersLock);
+    watchers.push_back(&watcher);
+}
+
+void UnwatchLogAppends(LogAppendWatcher& watcher) {
+    const std::lock_guard lock(watchersLock);
+    watchers.erase(std::remove(watchers.begin(), watchers.end(), &watcher), watchers.end());
+}
+
+LogAppend::LogAppend(std::string path, LogKind kind) : path_(std::move(path)) {
+    // read as well as written: the watchers and the mark of the count read what is appended
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const bool readable = fd_ >= 0;
+    if (!readable) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    }
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        return; // appended to, if open, but neither counted nor watched
+    }
+    end_ = static_cast<uint64_t>(st.st_size);
+    {
+        const std::lock_guard lock(countedLock);
+        uint64_t size = 0;
+        if (auto it = counted.find(path_); it != counted.end() && readable &&
+                                           FileOnlyGrew(fd_, it->second.mark, size) &&
+                                           size == it->second.mark.end) {
+            counter_ = it->second.counter;
+            counting_ = true;
+        } else {
+            counting_ = readable && end_ == 0;
+        }
+        // while the receive goes on, the file is not what was counted
+        counted.erase(path_);
+    }
+    if (readable) {
+        watched_ = true;
+        TellWatchers([&](LogAppendWatcher& w) { w.AppendBegins(path_, kind, fd_, end_); });
+    }
+}
+
+LogAppend::~LogAppend() {
+    if (fd_ >= 0) {
+        Finish(false);
+        ::close(fd_);
+    }
+}
+
+bool LogAppend::Append(const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, data, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        const std::string_view part(data, static_cast<size_t>(w));
+        if (counting_) {
+            counter_.Feed(part);
+        }
+        end_ += part.size();
+        if (watched_) {
+            TellWatchers([&](LogAppendWatcher& watcher) { watcher.Appended(part); });
+        }
+        data += w;
+        n -= part.size();
+    }
+    return true;
+}
+
+void LogAppend::Finish(bool whole) {
+    if (finished_ || fd_ < 0) {
+        return;
+    }
+    finished_ = true;
+    bool removed = false;
+    if (!whole && counting_) {
+        const uint64_t keep = end_ - counter_.PendingBytes();
+        if (keep < end_ && ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+            counting_ = false; // the next count reads the file as it is
+        } else if (keep == 0) {
+            // an empty file would be counted as 1 line held, and the log's first line never sent
+            ::unlink(path_.c_str());
+            removed = true;
+            end_ = 0;
+        } else {
+            counter_.DropPending();
+            end_ = keep;
+        }
+    } else if (!whole) {
+        CutLogToCompleteLines(path_);
+        struct stat st {};
+        removed = ::stat(path_.c_str(), &st) != 0;
+        end_ = removed ? 0 : static_cast<uint64_t>(st.st_size);
+    }
+    struct stat st {};
+    // nothing but this receive writes to the run's own folder; should anything have, the file
+    // is counted afresh next time
+    const bool asAppended =
+        !removed && ::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) == end_;
+    if (counting_ && asAppended) {
+        const std::lock_guard lock(countedLock);
+        CountedFile next;
+        next.counter = counter_;
+        Remember(fd_, path_, next, end_);
+    }
+    if (watched_) {
+        const uint64_t size = asAppended || removed ? end_ : static_cast<uint64_t>(st.st_size);
+        TellWatchers([&](LogAppendWatcher& w) { w.AppendEnds(fd_, size); });
+    }
+}
+
 void CutLogToCompleteLines(const std::string& path) {
     const std::lock_guard lock(countedLock);
     const Fd file(path, O_RDWR);

@@ -14,6 +14,8 @@
 // "name.log"; any other name is escaped into a plain file name, the same way for creating,
 // reading and deleting, and no two job names, nor a job and a server, share a file.
 
+#include "proto/log_lines.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -80,9 +82,61 @@ class LogCache {
     int lock_ = -1; // the folder, open and locked
 };
 
+// Which of the two logs a cache file holds: a job's (GLOG) or a server's (MLOG).
+enum class LogKind { Job, Server };
+
+// Told what a receive appends to a cache file, as it reaches the file, by a reader of the cache
+// that would otherwise read the text back afterwards (the log tab's index of a log's rows).
+// Watchers are told in the order they began to watch, on the one thread that receives.
+class LogAppendWatcher {
+  public:
+    virtual ~LogAppendWatcher() = default;
+    // A receive into the cache file `path` of a `kind` log begins. The file is open as `fd`
+    // for reading too, and holds `size` bytes.
+    virtual void AppendBegins(const std::string& path, LogKind kind, int fd, uint64_t size) = 0;
+    // The next bytes, now in the file after all those before.
+    virtual void Appended(std::string_view bytes) = 0;
+    // The receive is over and the file, still open as `fd`, holds `size` bytes: fewer than were
+    // appended when a transfer cut short was cut back to its last complete read, and 0 when
+    // that left nothing and the file was removed.
+    virtual void AppendEnds(int fd, uint64_t size) = 0;
+};
+void WatchLogAppends(LogAppendWatcher& watcher);
+void UnwatchLogAppends(LogAppendWatcher& watcher);
+
+// One receive's appending to a cache file, opened for appending (created when missing) for as
+// long as it lives. What reaches the file is counted on from the lines the file was counted to
+// hold when the receive began, and shown to the watchers, so that neither the next
+// CountLogLines nor the log tab reads the text back.
+class LogAppend {
+  public:
+    LogAppend(std::string path, LogKind kind);
+    ~LogAppend(); // closes the file; a receive not finished is finished as cut short
+    LogAppend(const LogAppend&) = delete;
+    LogAppend& operator=(const LogAppend&) = delete;
+
+    bool Opened() const { return fd_ >= 0; }
+    // false when the file takes less than all of it: a full disk, or a file-size limit (EFBIG,
+    // the program ignoring SIGXFSZ). What it took is exactly what the file holds, and counted.
+    bool Append(const char* data, size_t n);
+    // The receive is over: `whole` when all its text arrived and reached the file. Otherwise the
+    // file is cut back to its last complete read, as CutLogToCompleteLines does.
+    void Finish(bool whole);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    bool finished_ = false;
+    bool counting_ = false; // the count of the file before the receive is known
+    bool watched_ = false;  // the watchers were told the receive began
+    uint64_t end_ = 0;      // the file's size: what it held, and what this receive appended
+    LogReadCounter counter_;
+};
+
 // Lines held, as the manager counts them: 0 when the file cannot be read, else the number of
 // reads of at most 511 characters it takes, at least 1. The count of each file is remembered
-// with its mark, so a file that only grew since it was last counted costs only what was added.
+// with its mark, so a file that only grew since it was last counted costs only what was added;
+// a receive (LogAppend) leaves the count of what it appended, so the next count costs nothing.
 int32_t CountLogLines(const std::string& path);
 
 // After a transfer that was cut short: cuts the cache file at `path` back to the end of its

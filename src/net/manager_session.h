@@ -127,7 +127,7 @@ class ManagerSession {
     void Close(SessionEnd end, std::string_view text);
     bool ReceiveCount(int32_t& count, int32_t limit, const char* what);
     // The reply of GLOG/MLOG: its count, then the text appended to `path` in chunks.
-    int ReceiveLog(const std::string& path);
+    int ReceiveLog(const std::string& path, LogKind kind);
     // Deletes a job's cache file and takes it off the fetched list.
     void DropJobLog(std::string_view job);
     // Where the port of a failed connect came from and where the default is set; the

@@ -31,7 +31,98 @@ ReadStep NextRead(const char* p, size_t n, size_t room) {
 
 } // namespace
 
+namespace {
+
+// A line of a read's length or more leaves at least this many 64-byte blocks in a row without a
+// line feed, wherever the blocks begin: 511 bytes hold 7 whole blocks.
+constexpr size_t kBlocksOfALongLine = (kLogReadChars - 63) / 64;
+
+struct LineFeeds {
+    int64_t count = 0;
+    size_t longestGap = 0; // 64-byte blocks in a row without one
+};
+
+// The line feeds of `bytes`, counted 64 bytes at a time: their number, and how far apart they
+// may lie. Each block adds its line feeds to byte counters, which are summed before they could
+// overflow.
+LineFeeds CountLineFeeds(std::string_view bytes) {
+    const char* const p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    int64_t count = 0;
+    size_t gap = 0;
+    size_t longestGap = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    auto feeds = [&](size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), lf);
+    };
+    while (i + 64 <= n) {
+        __m128i sums = zero; // a block adds at most 4 to each, so 63 blocks fit in a byte
+        for (int block = 0; block < 63 && i + 64 <= n; ++block, i += 64) {
+            const __m128i a = feeds(i);
+            const __m128i b = feeds(i + 16);
+            const __m128i c = feeds(i + 32);
+            const __m128i d = feeds(i + 48);
+            // each line feed compares as -1
+            sums = _mm_sub_epi8(sums, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+            const bool any =
+                _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
+            gap = any ? 0 : gap + 1;
+            longestGap = std::max(gap, longestGap);
+        }
+        const __m128i total = _mm_sad_epu8(sums, zero);
+        count += _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+    }
+#endif
+    for (; i < n; i += 64) {
+        const size_t end = std::min(n, i + 64);
+        bool any = false;
+        for (size_t k = i; k < end; ++k) {
+            const bool feed = p[k] == '\n';
+            count += feed ? 1 : 0;
+            any = any || feed;
+        }
+        gap = any ? 0 : gap + 1;
+        longestGap = std::max(gap, longestGap);
+    }
+    return {count, longestGap};
+}
+
+} // namespace
+
 void LogReadCounter::Feed(std::string_view bytes) {
+    // The read under way goes on to the first line feed, read by read.
+    const size_t first = bytes.find('\n');
+    if (first == std::string_view::npos) {
+        FeedReads(bytes);
+        return;
+    }
+    FeedReads(bytes.substr(0, first + 1));
+    // The lines after it begin reads. Most are shorter than a read, and then each line feed ends
+    // one; a stretch without a line feed as long as a read may hold a longer line.
+    std::string_view rest = bytes.substr(first + 1);
+    const LineFeeds feeds = CountLineFeeds(rest);
+    if (feeds.longestGap < kBlocksOfALongLine) {
+        complete_ += feeds.count;
+        rest.remove_prefix(feeds.count > 0 ? rest.rfind('\n') + 1 : 0);
+    } else {
+        size_t start = 0;
+        ForEachLineFeed(rest, [&](size_t lf) {
+            if (pending_ == 0 && !crHeld_ && lf - start < kLogReadChars) {
+                ++complete_;
+            } else {
+                FeedReads(rest.substr(start, lf + 1 - start));
+            }
+            start = lf + 1;
+        });
+        rest.remove_prefix(start);
+    }
+    FeedReads(rest);
+}
+
+void LogReadCounter::FeedReads(std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     if (left > 0 && crHeld_) {

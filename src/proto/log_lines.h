@@ -10,7 +10,55 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline constexpr size_t kLogReadChars = 511;
+
+// Bit i set when p[i] is a line feed, for the `n` bytes at `p` (at most 64). The passes over a
+// whole log (counting it, indexing it) find its lines 64 bytes at a time with this rather than
+// with a search per line.
+inline uint64_t LineFeedMask(const char* p, size_t n) {
+#if defined(__SSE2__)
+    if (n == 64) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        auto mask16 = [&](size_t at) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            return static_cast<uint64_t>(
+                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lf))));
+        };
+        return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
+    }
+#endif
+    uint64_t mask = 0;
+    for (size_t k = 0; k < n; ++k) {
+        mask |= static_cast<uint64_t>(p[k] == '\n') << k;
+    }
+    return mask;
+}
+
+// Calls `block(base, mask)` for each run of up to 64 bytes of `bytes` that holds a line feed,
+// in order, with its LineFeedMask.
+template <typename Block>
+void ForEachLineFeedBlock(std::string_view bytes, Block&& block) {
+    for (size_t i = 0; i < bytes.size(); i += 64) {
+        const size_t n = bytes.size() - i < 64 ? bytes.size() - i : 64;
+        if (const uint64_t mask = LineFeedMask(bytes.data() + i, n); mask != 0) {
+            block(i, mask);
+        }
+    }
+}
+
+// Calls `found(offset)` for the offset of each line feed in `bytes`, in order.
+template <typename Found>
+void ForEachLineFeed(std::string_view bytes, Found&& found) {
+    ForEachLineFeedBlock(bytes, [&](size_t base, uint64_t mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            found(base + static_cast<size_t>(__builtin_ctzll(mask)));
+        }
+    });
+}
 
 class LogReadCounter {
   public:
@@ -30,6 +78,9 @@ class LogReadCounter {
     }
 
   private:
+    // Feed, read by read.
+    void FeedReads(std::string_view bytes);
+
     int64_t complete_ = 0;
     size_t pending_ = 0;  // characters of the read under way, a held CR not among them
     bool crHeld_ = false; // the last byte fed was a CR; the next byte says what it reads as
