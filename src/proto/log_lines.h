@@ -16,26 +16,30 @@
 
 inline constexpr size_t kLogReadChars = 511;
 
-// Bit i set when p[i] is a line feed, for the `n` bytes at `p` (at most 64). The passes over a
-// whole log (counting it, indexing it) find its lines 64 bytes at a time with this rather than
-// with a search per line.
-inline uint64_t LineFeedMask(const char* p, size_t n) {
+// Bit i set when p[i] is `byte`, for the `n` bytes at `p` (at most 64). The passes over a whole
+// log (counting it, indexing it, reporting it) find its lines 64 bytes at a time with this
+// rather than with a search per line.
+inline uint64_t ByteMask(const char* p, size_t n, char byte) {
 #if defined(__SSE2__)
     if (n == 64) {
-        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i wanted = _mm_set1_epi8(byte);
         auto mask16 = [&](size_t at) {
             const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             return static_cast<uint64_t>(
-                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lf))));
+                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, wanted))));
         };
         return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
     }
 #endif
     uint64_t mask = 0;
     for (size_t k = 0; k < n; ++k) {
-        mask |= static_cast<uint64_t>(p[k] == '\n') << k;
+        mask |= static_cast<uint64_t>(p[k] == byte) << k;
     }
     return mask;
+}
+
+inline uint64_t LineFeedMask(const char* p, size_t n) {
+    return ByteMask(p, n, '\n');
 }
 
 // Calls `block(base, mask)` for each run of up to 64 bytes of `bytes` that holds a line feed,

@@ -1,19 +1,58 @@
 #include "report_writer.h"
 
 #include "details/log_grammar.h"
+#include "proto/log_lines.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <memory>
+#include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+// A file descriptor, closed when it goes.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    bool Close() {
+        const bool closed = fd_ < 0 || ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t w = ::write(fd, text.data(), text.size());
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+}
 
 constexpr std::string_view kEol = "\r\n";
 
@@ -115,49 +154,343 @@ void AppendColumnLine(std::string& out, char delimiter) {
     out.append(kEol);
 }
 
-void AppendRecordLine(std::string& out, const ProgressEntry& e, char delimiter, bool quotes) {
-    char numbers[3][24];
-    auto number = [&](int i, int v) {
-        return std::string_view(numbers[i], std::to_chars(numbers[i], numbers[i] + 24, v).ptr);
-    };
-    const std::string_view fields[] = {
-        e.date,
-        e.time,
-        number(0, e.frame),
-        number(1, e.elapsed),
-        number(2, e.memory),
-        e.server.substr(0, kLogTextLimit),
-    };
-    bool first = true;
-    for (std::string_view f : fields) {
-        if (!first) {
-            out.push_back(delimiter);
+// --- one pass over a progress line ---
+
+constexpr size_t kNoTag = std::string_view::npos;
+
+// Where the tags of a progress line stand: the first occurrence of each, kNoTag for one that
+// is missing. Every tag ends in a colon, and a colon ends at most one of them, so one pass over
+// the line's colons finds all four.
+struct TagPlaces {
+    size_t frame = kNoTag;   // "FR:"
+    size_t elapsed = kNoTag; // "TM:"
+    size_t memory = kNoTag;  // "PH:"
+    size_t server = kNoTag;  // "SR:"
+};
+
+// The colons among the `n` bytes at `p` (at most 64), bit i for p[i], and whether a NUL is
+// among them. All 64 bytes are read when `padded` says they may be.
+uint64_t Colons(const char* p, size_t n, bool padded, bool& nul) {
+#if defined(__SSE2__)
+    if (padded) {
+        const __m128i colon = _mm_set1_epi8(':');
+        const __m128i zero = _mm_setzero_si128();
+        __m128i nuls = zero;
+        uint64_t colons = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            colons |= static_cast<uint64_t>(
+                          static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, colon))))
+                      << (16 * k);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
         }
-        first = false;
-        if (quotes) {
-            out.append(1, '"').append(f).append(1, '"');
-        } else {
-            out.append(f);
-        }
+        const uint64_t inLine = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        nul = _mm_movemask_epi8(nuls) != 0 && (ByteMask(p, 64, '\0') & inLine) != 0;
+        return colons & inLine;
     }
-    out.append(kEol);
+#endif
+    (void)padded;
+    nul = ByteMask(p, n, '\0') != 0;
+    return ByteMask(p, n, ':');
 }
 
-// The first whitespace-delimited word after "SR:". The log tab takes the word that starts
-// right after the tag; a report names the server even when a blank stands before it.
-std::string_view ServerWord(std::string_view line) {
-    constexpr std::string_view kBlanks = " \t\n\v\f\r";
-    const size_t at = line.find("SR:");
-    if (at == std::string_view::npos) {
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Bit i set for each of the 16 bytes at `p` that is a decimal digit, or a blank.
+unsigned Digits16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+#else
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 16; ++k) {
+        mask |= static_cast<unsigned>(p[k] >= '0' && p[k] <= '9') << k;
+    }
+    return mask;
+#endif
+}
+
+unsigned Blanks16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i controls = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('\t' - 1)),
+                                           _mm_cmplt_epi8(v, _mm_set1_epi8('\r' + 1)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+#else
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 16; ++k) {
+        mask |= static_cast<unsigned>(IsBlank(p[k])) << k;
+    }
+    return mask;
+#endif
+}
+
+// Two letters as they stand in memory, the first in the low byte.
+uint16_t Pair(char a, char b) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(a) | static_cast<unsigned char>(b)
+                                                                     << 8);
+}
+
+// Cuts `line` at its first NUL, as text ends there, and finds its tags in the same pass over it.
+// `padded`: 64 readable bytes follow the line.
+TagPlaces CutAndFindTags(std::string_view& line, bool padded) {
+    TagPlaces tags;
+    int missing = 4;
+    size_t end = line.size();
+    for (size_t base = 0; base < end; base += 64) {
+        bool nul = false;
+        uint64_t colons = Colons(line.data() + base, std::min<size_t>(end - base, 64), padded, nul);
+        if (nul) {
+            end = line.find('\0', base);
+            const size_t before = end - base; // the colons before it
+            colons &= before >= 64 ? ~uint64_t{0} : (uint64_t{1} << before) - 1;
+        }
+        if (base == 0) {
+            colons &= ~uint64_t{3}; // a tag needs its two letters before the colon
+        }
+        for (; colons != 0 && missing > 0; colons &= colons - 1) {
+            const size_t at = base + static_cast<size_t>(__builtin_ctzll(colons)) - 2;
+            uint16_t letters;
+            std::memcpy(&letters, line.data() + at, 2);
+            size_t* const tag = letters == Pair('F', 'R')   ? &tags.frame
+                                : letters == Pair('T', 'M') ? &tags.elapsed
+                                : letters == Pair('P', 'H') ? &tags.memory
+                                : letters == Pair('S', 'R') ? &tags.server
+                                                            : nullptr;
+            if (tag != nullptr && *tag == kNoTag) {
+                *tag = at;
+                --missing;
+            }
+        }
+    }
+    line = line.substr(0, end);
+    return tags;
+}
+
+// The number after the tag at `at` as TagNumber reads it (0 for a missing tag), held at the int
+// range.
+int NumberAt(std::string_view line, size_t at) {
+    return at == kNoTag ? 0 : Saturated(TagNumber(line.substr(at), line.substr(at, 3)));
+}
+
+// The first whitespace-delimited word after "SR:" at `at`. The log tab takes the word that
+// starts right after the tag; a report names the server even when a blank stands before it.
+std::string_view ServerWordAt(std::string_view line, size_t at, bool padded) {
+    if (at == kNoTag) {
         return {};
     }
-    std::string_view word = line.substr(at + 3);
-    const size_t begin = word.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos) {
-        return {};
+    size_t begin = at + 3;
+    while (begin < line.size() && IsBlank(line[begin])) {
+        ++begin;
     }
-    word.remove_prefix(begin);
-    return word.substr(0, word.find_first_of(kBlanks));
+    size_t end = begin;
+    if (padded) {
+        for (unsigned blanks = 0; end < line.size() && blanks == 0; end += 16) {
+            blanks = Blanks16(line.data() + end);
+            if (blanks != 0) {
+                end += static_cast<size_t>(__builtin_ctz(blanks));
+                break;
+            }
+        }
+        end = std::min(end, line.size());
+    } else {
+        while (end < line.size() && !IsBlank(line[end])) {
+            ++end;
+        }
+    }
+    return line.substr(begin, end - begin);
+}
+
+// A number of a record line as the report writes it. The digits that follow the tag are
+// written as they stand when they are what writing their value gives (no sign, no blank, no
+// leading zero, few enough to fit an int); any other text is read as TagNumber reads it and
+// the value written.
+struct NumberField {
+    std::string_view digits; // empty: write `value`
+    int value = 0;
+};
+
+// Sets `out` member by member: a whole field built elsewhere and copied would be read back just
+// after being written in parts, and wait for those writes.
+void ReadNumberField(std::string_view line, size_t at, bool padded, NumberField& out) {
+    out.digits = {};
+    out.value = 0;
+    if (at == kNoTag) {
+        return;
+    }
+    const size_t begin = at + 3;
+    size_t count = 0;
+    if (padded) {
+        count = static_cast<size_t>(__builtin_ctz(~Digits16(line.data() + begin)));
+        count = std::min(count, line.size() - begin);
+    } else {
+        while (begin + count < line.size() && count < 10 && line[begin + count] >= '0' &&
+               line[begin + count] <= '9') {
+            ++count;
+        }
+    }
+    if (count > 0 && count < 10 && (line[begin] != '0' || count == 1)) {
+        out.digits = line.substr(begin, count);
+    } else {
+        out.value = NumberAt(line, at);
+    }
+}
+
+// One progress line in the fields of its record line. The views point into the line.
+struct ProgressFields {
+    std::string_view date;
+    std::string_view time;
+    NumberField frame;
+    NumberField elapsed;
+    NumberField memory;
+    std::string_view server;
+};
+
+// The fields of a line that begins with "PRG", or false. The line ends at its first NUL, as text
+// does. `padded`: 64 readable bytes follow the line.
+bool ReadProgressFields(std::string_view line, bool padded, ProgressFields& out) {
+    if (line.size() < 3 || line[0] != 'P' || line[1] != 'R' || line[2] != 'G') {
+        return false; // a NUL among the first three is no "PRG" either
+    }
+    const TagPlaces tags = CutAndFindTags(line, padded);
+    out.date = LogColumn(line, kJobLogDate, kJobLogDateLength);
+    out.time = LogColumn(line, kJobLogTime, kJobLogTimeLength);
+    ReadNumberField(line, tags.frame, padded, out.frame);
+    ReadNumberField(line, tags.elapsed, padded, out.elapsed);
+    ReadNumberField(line, tags.memory, padded, out.memory);
+    out.server = ServerWordAt(line, tags.server, padded);
+    return true;
+}
+
+// The record lines of a report, written into one buffer that goes to the file whenever it
+// fills. Fields are copied 16 bytes at a time: the log's text they come from is padded, and
+// the buffer keeps room beyond a record.
+class RecordWriter {
+  public:
+    RecordWriter(char delimiter, bool quotes) : delimiter_(delimiter), quotes_(quotes) {
+        buffer_.resize(kFlushAt + kRecordRoom);
+    }
+    // `flush` takes each block that is full.
+    template <typename Flush>
+    void Add(const ProgressFields& f, Flush&& flush) {
+        char* o = buffer_.data() + used_;
+        Text(o, f.date);
+        *o++ = delimiter_;
+        Text(o, f.time);
+        *o++ = delimiter_;
+        Number(o, f.frame);
+        *o++ = delimiter_;
+        Number(o, f.elapsed);
+        *o++ = delimiter_;
+        Number(o, f.memory);
+        *o++ = delimiter_;
+        Text(o, f.server.substr(0, kLogTextLimit));
+        *o++ = '\r';
+        *o++ = '\n';
+        used_ = static_cast<size_t>(o - buffer_.data());
+        if (used_ >= kFlushAt) {
+            // whole blocks, so that every write fills the file's pages whole
+            flush(std::string_view(buffer_.data(), kFlushAt));
+            used_ -= kFlushAt;
+            std::memcpy(buffer_.data(), buffer_.data() + kFlushAt, used_);
+        }
+    }
+    std::string_view Rest() const { return {buffer_.data(), used_}; }
+
+  private:
+    static constexpr size_t kFlushAt = 1 << 16;
+    // the longest record: 10 + 8 + 3 * 11 + 127 characters, quotes, delimiters, the line end,
+    // and what a 16-byte copy writes beyond
+    static constexpr size_t kRecordRoom = 512;
+
+    void Text(char*& o, std::string_view text) const {
+        if (quotes_) {
+            *o++ = '"';
+        }
+        for (size_t at = 0; at < text.size(); at += 16) {
+            std::memcpy(o + at, text.data() + at, 16);
+        }
+        o += text.size();
+        if (quotes_) {
+            *o++ = '"';
+        }
+    }
+    void Number(char*& o, const NumberField& n) const {
+        if (!n.digits.empty()) {
+            Text(o, n.digits);
+            return;
+        }
+        if (quotes_) {
+            *o++ = '"';
+        }
+        o = std::to_chars(o, o + 16, n.value).ptr;
+        if (quotes_) {
+            *o++ = '"';
+        }
+    }
+
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    char delimiter_;
+    bool quotes_;
+};
+
+// Reads the log at `fd` in the pieces ReadLogLines takes (a line, its line end and a CR before
+// it cut off; at most kLogLinePiece characters), each handed over with 64 readable bytes after
+// it. A read error ends the log as its end would.
+template <typename Line>
+void ReadPaddedLines(int fd, Line&& line) {
+    constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
+    constexpr size_t kPad = 64;
+    // a piece begun in the last read is moved to the front before the next
+    std::vector<char> buffer(kLogLinePiece + kRead + kPad, '\0');
+    size_t kept = 0;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = ::read(fd, buffer.data() + kept, kRead);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            n = 0; // as at the end: what was read is reported
+        }
+        const size_t have = kept + static_cast<size_t>(n);
+        const std::string_view text(buffer.data(), have);
+        std::memset(buffer.data() + have, 0, kPad);
+        size_t from = 0;
+        auto piece = [&](size_t length) {
+            // a line end, and a CR before it, are not part of the line (LogPieceLine)
+            size_t end = from + length;
+            if (text[end - 1] == '\n') {
+                --end;
+                if (end > from && text[end - 1] == '\r') {
+                    --end;
+                }
+            }
+            line(text.substr(from, end - from));
+            from += length;
+        };
+        ForEachLineFeed(text, [&](size_t lf) {
+            while (lf - from >= kLogLinePiece) {
+                piece(kLogLinePiece);
+            }
+            piece(lf + 1 - from);
+        });
+        while (have - from >= kLogLinePiece) {
+            piece(kLogLinePiece);
+        }
+        if (n == 0) {
+            if (from < have) {
+                piece(have - from); // the last line, without its line end
+            }
+            return;
+        }
+        kept = have - from;
+        std::memmove(buffer.data(), buffer.data() + from, kept);
+    }
 }
 
 // Takes away what was written of a report that could not be written whole, when `path` still
@@ -176,70 +509,66 @@ void RemovePartialReport(const std::string& path, const struct stat& opened) {
 } // namespace
 
 std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
-    line = line.substr(0, line.find('\0')); // read as text, a line ends at a NUL
-    if (line.substr(0, 3) != "PRG") {
+    ProgressFields f;
+    if (!ReadProgressFields(line, false, f)) {
         return std::nullopt;
     }
-    ProgressEntry e;
-    e.date = LogColumn(line, kJobLogDate, kJobLogDateLength);
-    e.time = LogColumn(line, kJobLogTime, kJobLogTimeLength);
-    e.frame = Saturated(TagNumber(line, "FR:"));
-    e.elapsed = Saturated(TagNumber(line, "TM:"));
-    e.memory = Saturated(TagNumber(line, "PH:"));
-    e.server = ServerWord(line);
-    return e;
+    auto value = [&](const NumberField& n) {
+        if (n.digits.empty()) {
+            return n.value;
+        }
+        int v = 0;
+        std::from_chars(n.digits.data(), n.digits.data() + n.digits.size(), v);
+        return v;
+    };
+    return ProgressEntry{f.date,           f.time,          value(f.frame),
+                         value(f.elapsed), value(f.memory), f.server};
 }
 
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
                          const JobRecord& job, const ReportChoices& choices,
                          const std::optional<std::string>& serverFilter) {
-    File log(std::fopen(logPath.c_str(), "rb"), &std::fclose);
-    if (!log) {
+    const Fd log(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (log.Get() < 0) {
         return ReportResult::LogUnreadable;
     }
     std::error_code ec;
     if (std::filesystem::equivalent(logPath, outputPath, ec)) {
         return ReportResult::OutputUncreatable;
     }
-    File out(std::fopen(outputPath.c_str(), "wb"), &std::fclose);
-    if (!out) {
+    Fd out(::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.Get() < 0) {
         return ReportResult::OutputUncreatable;
     }
     struct stat opened {};
-    const bool regular = ::fstat(::fileno(out.get()), &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool regular = ::fstat(out.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
 
-    std::string text; // written out whenever it grows past a block
     bool failed = false;
-    auto flush = [&] {
-        if (!failed && std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
-            failed = true; // a full disk: the rest is not written either
-        }
-        text.clear();
+    auto write = [&](std::string_view text) {
+        failed = failed || !WriteAll(out.Get(), text); // a full disk: the rest is not written
     };
+    std::string head;
     if (choices.headerType == kReportHeaderLong) {
-        AppendLongHeader(text, job);
+        AppendLongHeader(head, job);
     }
     if (const char delimiter = DelimiterChar(choices.delimiter); delimiter != '\0') {
-        AppendColumnLine(text, delimiter);
-        ReadLogLines(log.get(), [&](std::string_view line) {
-            if (failed) {
+        AppendColumnLine(head, delimiter);
+        write(head);
+        RecordWriter records(delimiter, choices.useQuotes);
+        ProgressFields fields;
+        ReadPaddedLines(log.Get(), [&](std::string_view line) {
+            if (failed || !ReadProgressFields(line, true, fields) ||
+                (serverFilter && fields.server != *serverFilter)) {
                 return;
             }
-            const std::optional<ProgressEntry> e = ReadProgressEntry(line);
-            if (!e || (serverFilter && e->server != *serverFilter)) {
-                return;
-            }
-            AppendRecordLine(text, *e, delimiter, choices.useQuotes);
-            if (text.size() >= 65536) {
-                flush();
-            }
+            records.Add(fields, write);
         });
+        write(records.Rest());
+    } else {
+        write(head);
     }
-    flush();
-    // the end of the report may still wait in the stream's buffer: it has reached the file
-    // only when the flush and the close succeed as well
-    failed = std::fflush(out.get()) != 0 || failed;
-    failed = std::fclose(out.release()) != 0 || failed;
+    // the report has reached the file only when its close succeeds as well
+    failed = !out.Close() || failed;
     if (failed) {
         if (regular) {
             RemovePartialReport(outputPath, opened);
