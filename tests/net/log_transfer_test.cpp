@@ -199,6 +199,74 @@ TEST_F(Logs, ACutTransferKeepsCompleteLinesAndTheNextOneGoesOnFromThere) {
     }
 }
 
+// Lines held as a count of the whole text gives them: what CountLogLines must say of a file
+// holding `text`, read afresh.
+int32_t HeldIn(const std::string& text) {
+    LogReadCounter counter;
+    counter.Feed(text);
+    return static_cast<int32_t>(std::max<int64_t>(1, counter.Reads()));
+}
+
+// What a fetch appends is counted as it arrives. The next request says as many lines held as a
+// count of the whole file would, after a reply that ends inside a line or on a CR, one of
+// nothing, one cut short; and the file is not read again for it: a change inside the file that
+// its mark cannot see is not seen by the count either.
+TEST_F(Logs, AFetchLeavesTheCountOfWhatTheFileHolds) {
+    const std::string first = LinesOf(70000) + "INF no line end yet";
+    const std::string second = " ends with a CR\r";
+    const std::string third = "\n" + LinesOf(1000);
+    const std::string cut = LinesOf(50000); // of which 40000 bytes arrive
+    const std::string kept = cut.substr(0, cut.rfind('\n', 32000 - 1) + 1);
+    struct Step {
+        const char* what;
+        std::string content; // the file afterwards
+    } steps[] = {
+        {"a first fetch", first},
+        {"a reply ending on a CR", first + second},
+        {"its LF, and more", first + second + third},
+        {"nothing new", first + second + third},
+        {"a reply cut short", first + second + third + kept},
+    };
+    ScriptPeer peer;
+    EmptyQueue(peer);
+    peer.Expect(Glog("j", 0)).Reply(Text(first));
+    peer.Expect(Glog("j", HeldIn(steps[0].content))).Reply(Text(second));
+    peer.Expect(Glog("j", HeldIn(steps[1].content))).Reply(Text(third));
+    peer.Expect(Glog("j", HeldIn(steps[2].content))).ReplyInt32(0);
+    peer.Expect(Glog("j", HeldIn(steps[3].content)))
+        .ReplyInt32(static_cast<int32_t>(cut.size()))
+        .Reply(Bytes(cut.begin(), cut.begin() + 40000))
+        .Close();
+    Connect(peer);
+    std::string path;
+    for (const Step& step : steps) {
+        session.FetchJobLog("j", path);
+        ASSERT_EQ(ReadWholeFile(path), step.content) << step.what;
+        // a line end far from the end joined to its line: the count stays what was received
+        const size_t lf = step.content.rfind('\n', step.content.size() - 200);
+        ASSERT_NE(lf, std::string::npos);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "x", 1, static_cast<off_t>(lf)), 1);
+        EXPECT_EQ(CountLogLines(path), HeldIn(step.content)) << step.what;
+        ASSERT_EQ(::pwrite(fd, "\n", 1, static_cast<off_t>(lf)), 1);
+        ::close(fd);
+    }
+    EXPECT_FALSE(session.SessionExists());
+    EXPECT_TRUE(peer.Finish().empty());
+
+    // the next run of the transfer goes on from exactly what was kept
+    const std::string whole = steps[4].content.substr(0, steps[3].content.size()) + cut;
+    ScriptPeer again;
+    EmptyQueue(again);
+    again.Expect(Glog("j", HeldIn(steps[4].content))).Reply(Text(cut.substr(kept.size())));
+    Connect(again);
+    EXPECT_EQ(session.FetchJobLog("j", path), 1);
+    EXPECT_TRUE(ReadWholeFile(path) == whole);
+    EXPECT_EQ(CountLogLines(path), HeldIn(whole));
+    session.CloseSession();
+    EXPECT_TRUE(again.Finish().empty());
+}
+
 TEST_F(Logs, OnlyANegativeSizeIsRefused) {
     const std::string chunk(32000, 'z');
     struct Case {
