@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
         }
         cache.Set(j, progress);
     }
+    // a sort over a spread of values, not a table of ties
+    std::set<int> percents;
+    for (int j = 0; j < kJobs; ++j) {
+        percents.insert(
+            table.index(j, jobs_column::kProgress).data(JobsTableModel::kPercentRole).toInt());
+    }
     JobsSortProxy proxy;
     proxy.setSourceModel(&table);
     std::vector<double> sort;
@@ -114,8 +121,8 @@ int main(int argc, char** argv) {
     const double f = Median(fill);
     const double s = Median(sort);
     std::printf("%d jobs x %d servers from the simulator: LoadQueue %.1f ms, table fill %.2f ms, "
-                "sort by Progress %.2f ms\n",
-                kJobs, kServers, l * 1e3, f * 1e3, s * 1e3);
+                "sort by Progress (%zu different percentages) %.2f ms\n",
+                kJobs, kServers, l * 1e3, f * 1e3, percents.size(), s * 1e3);
     std::printf("ratio jobs table fill/load: %.3f\n", f / l);
     std::printf("ratio jobs table sort/fill: %.3f\n", s / f);
     return 0;
