@@ -72,6 +72,22 @@ TEST(JobOverview, StateWordsAndServerCounts) {
     EXPECT_EQ(CountJobServers(Farm(kJobActive, "a"), 1), JobServerCounts{}); // no such job
 }
 
+TEST(JobOverview, EveryJobCountedAtOnceAsOneByOne) {
+    QueueModel model = Farm(kJobActive, "aaiiiffx");
+    // a second job naming the same servers and ids the table does not have
+    JobRecord other = MakeJob("other", 3);
+    model.AddLoadedEntries(model.AppendJob(other),
+                           std::vector<JobServerEntry>{{2, kFailedConnection, 0, 0},
+                                                       {77, kAssignedActive, 0, 0},
+                                                       {1u << 31, kFailedRendering, 0, 0}});
+    const std::vector<JobServerCounts> all = CountAllJobServers(model);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], CountJobServers(model, 0));
+    EXPECT_EQ(all[1], CountJobServers(model, 1));
+    EXPECT_EQ(all[1], (JobServerCounts{0, 1, 1}));
+    EXPECT_TRUE(CountAllJobServers(QueueModel{}).empty());
+}
+
 TEST(JobOverview, PercentAndFrames) {
     const struct {
         int32_t first, last, step, processed;
