@@ -9,6 +9,7 @@
 #include "app/wait_turn.h"
 #include "control/server_properties_dlg.h"
 #include "details/job_overview.h"
+#include "details/jobs_table_view.h"
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
@@ -73,6 +74,9 @@ CMainFrame::~CMainFrame() {
     if (tree_ != nullptr) {
         tree_->Detach();
     }
+    if (details_ != nullptr) {
+        details_->Detach();
+    }
     if (waitCursor_) {
         QApplication::restoreOverrideCursor();
     }
@@ -96,7 +100,9 @@ bool CMainFrame::Create() {
         return false;
     }
     OnCreate();
-    details_->Attach(session_, model_, *this, &reasons_);
+    details_->SetJobsTabLast(settings_.jobsTable.lastTab);
+    details_->JobsTable()->RestoreLayout(settings_.jobsTable.layout);
+    details_->Attach(session_, model_, *this, &reasons_, &progress_);
     tree_->Items()->SetTipText([this](int job, int entry) {
         return entry < 0 ? JobTipText(model_, job, &progress_)
                          : ServerTipText(model_, job, entry, &reasons_);
@@ -584,15 +590,18 @@ void CMainFrame::OnProgressTick() {
         return;
     }
     const std::vector<int> logJobs = tree_->JobsWithFailedServersInView();
-    const std::vector<int> progressJobs;
-    if (progressJobs.empty() && logJobs.empty()) {
-        return;
+    const std::vector<int> progressJobs = details_->VisibleJobs();
+    if (!progressJobs.empty() || !logJobs.empty()) {
+        SetWaitCursor(true);
+        const bool standing = livePoll_.Tick(progressJobs, logJobs);
+        SetWaitCursor(false);
+        if (!standing) {
+            return; // the connection went: the session has told the window
+        }
     }
-    SetWaitCursor(true);
-    const bool standing = livePoll_.Tick(progressJobs, logJobs);
-    SetWaitCursor(false);
-    if (!standing) {
-        return; // the connection went: the session has told the window
+    // a job's summary follows its progress as the table does: filled again, asking as it does
+    if (details_->SummaryShown()) {
+        details_->OnTabSelChange(CTabCtrlView::kTabControlId);
     }
 }
 
@@ -622,7 +631,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == details_ || details_->isAncestorOf(widget)) {
             detailsActive_ = true;
-            tree_->setFocus(); // the details pane never keeps the focus
+            // the details pane never keeps the focus, but for the jobs table, whose rows are
+            // chosen and opened with the keyboard
+            QWidget* jobs = details_->JobsTable();
+            if (widget != jobs && !jobs->isAncestorOf(widget)) {
+                tree_->setFocus();
+            }
         } else if (widget == tree_ || tree_->isAncestorOf(widget)) {
             detailsActive_ = false;
         }
@@ -679,6 +693,8 @@ void CMainFrame::OnDestroy() {
     settings_.splitWidth = splitter_->sizes().value(0);
     settings_.managers = toolBar_->ManagerList();
     settings_.lastConnection = session_.LastConnectedName();
+    settings_.jobsTable.lastTab = details_->JobsTabLast();
+    settings_.jobsTable.layout = details_->JobsTable()->SaveLayout();
     // settings_.managerPort stays as read: a port typed after the name stays with the name
     SaveSettings(settingsPath_, settings_);
 
@@ -768,12 +784,63 @@ void CMainFrame::SetSelectedItemKind(int kind) {
     details_->SetSelection(selection_);
 }
 
+void CMainFrame::SelectJobItem(const std::string& job) {
+    const int row = FindJobItem(*tree_->Items(), job);
+    if (row >= 0) {
+        tree_->SelectItem(tree_->Items()->JobIndex(row));
+        tree_->setFocus();
+    }
+}
+
+void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
+    QueueSelection s = ResolveSelection(model_, kKindJob, job, {});
+    if (s.job < 0) {
+        return;
+    }
+    const int32_t readOnly = session_.ReadOnly();
+    auto enabled = [&](int id) {
+        switch (id) {
+        case ids::kConnect:
+            return flow_.ConnectEnabled();
+        case ids::kDeactivate:
+            return CanActivateDeactivate(model_, s, readOnly);
+        case ids::kDelete:
+            return CanDelete(s, readOnly);
+        case ids::kReport:
+            return CanReport(s);
+        case ids::kProperties:
+            return CanShowProperties(s);
+        default:
+            return false;
+        }
+    };
+    // as under the tree's own menu: no refresh rebuilds the queue while the menu is up
+    SetActionInProgress(true);
+    QAction* chosen = tree_->RunContextMenu(global, enabled);
+    SetActionInProgress(false);
+    if (chosen == nullptr || !session_.SessionExists()) {
+        return;
+    }
+    ResolveSelection(model_, s);
+    const int id = chosen->data().toInt();
+    if (s.job < 0 && id != ids::kExpandAll && id != ids::kCollapseAll && id != ids::kConnect) {
+        return; // the job went while the menu was up
+    }
+    commandSelection_ = s;
+    Dispatch(id);
+    commandSelection_.reset();
+}
+
 void CMainFrame::ReturnFocusToTree() {
     tree_->SelectItem(tree_->SelectedItem());
     tree_->setFocus();
 }
 
 QueueSelection CMainFrame::CurrentSelection() {
+    if (commandSelection_) {
+        ResolveSelection(model_, *commandSelection_);
+        return *commandSelection_;
+    }
     return tree_->CurrentSelection();
 }
 

@@ -123,6 +123,10 @@ class CMainFrame : public QMainWindow,
 
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
+    void SelectJobItem(const std::string& job) override;
+    // The tree's pop-up menu for a job of the jobs table: its entries follow the window's
+    // rules for that job, and the command chosen acts on it, not on the tree's selection.
+    void ShowJobMenu(const std::string& job, const QPoint& global) override;
 
     // --- ActionsHost and TreeHost ---
     QueueSelection CurrentSelection() override;
@@ -168,6 +172,8 @@ class CMainFrame : public QMainWindow,
     // what the settings file holds, kept up to date where the window is its only owner
     Settings settings_;
     QueueSelection selection_;
+    // While a command chosen in the jobs table's pop-up menu runs: the job it is for.
+    std::optional<QueueSelection> commandSelection_;
     bool actionInProgress_ = false;
     bool postDeletionRefresh_ = false;
     std::optional<std::string> startManager_;

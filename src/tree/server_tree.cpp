@@ -847,20 +847,12 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
         return;
     }
     host_->UpdateCommandUI();
-    for (QAction* action : contextMenu_->actions()) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        const int id = action->data().toInt();
-        action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll ||
-                           host_->CommandEnabled(id));
-    }
     // The menu runs an event loop of its own, in which the auto refresh would rebuild the
     // tree and could move the selection to another job: the command chosen must act on the
     // item that was clicked, or on nothing.
     const QueueSelection clicked = SelectionOf(item);
     host_->SetActionInProgress(true);
-    QAction* chosen = menuRunner_(*contextMenu_, at);
+    QAction* chosen = RunContextMenu(at, [this](int id) { return host_->CommandEnabled(id); });
     host_->SetActionInProgress(false);
     if (chosen == nullptr || !host_->SessionExists()) {
         return;
@@ -871,6 +863,17 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
         return;
     }
     OnCommand(chosen->data().toInt());
+}
+
+QAction* CServerTree::RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled) {
+    for (QAction* action : contextMenu_->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const int id = action->data().toInt();
+        action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll || enabled(id));
+    }
+    return menuRunner_(*contextMenu_, at);
 }
 
 void CServerTree::OnCommand(int id) {

@@ -133,6 +133,9 @@ class CServerTree : public QTreeView, public QueueListener {
     void SetMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
     // A command of the pop-up menu, for the selected item.
     void OnCommand(int id);
+    // The menu at a screen position with its entries enabled as `enabled` says (Expand All and
+    // Collapse All always): the entry chosen, or nullptr. What it is for is the caller's.
+    QAction* RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled);
 
     // --- QueueListener ---
     void QueueLoadStarted() override;

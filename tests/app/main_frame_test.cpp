@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 using MainFrame = FrameFixture;
@@ -121,13 +123,19 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
     Open();
     frame->setGeometry(100, 50, 700, 550);
     Close();
-    EXPECT_EQ(ReadIni(), "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
-                         "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
-                         "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
-                         "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
-                         "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n\n"
-                         "[Jobs Table]\nColumn Widths=\nColumn Order=\nSort Column=0\n"
-                         "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+    const std::string ini = ReadIni();
+    // the Parts' sections byte for byte, then the jobs table's, whose widths come from the font
+    const std::string parts =
+        "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
+        "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
+        "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
+        "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
+        "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n";
+    ASSERT_EQ(ini.substr(0, parts.size()), parts);
+    const std::regex jobsTable("\n\\[Jobs Table\\]\nColumn Widths=(\\d+,){10}\\d+\n"
+                               "Column Order=0,1,2,3,4,5,6,7,8,9,10\nSort Column=0\n"
+                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+    EXPECT_TRUE(std::regex_match(ini.substr(parts.size()), jobsTable)) << ini;
 }
 
 TEST_F(MainFrame, ADamagedPlacementStillOpensOnTheDesktop) {

@@ -1,0 +1,196 @@
+// The Jobs tab as an operator uses it against the simulator: the table of every job, its
+// progress brought in by the live updates for the rows in view only, a row opened into the
+// tree and back, a row's pop-up menu acting on that row's job, and what the settings file keeps
+// of it.
+
+#include "details/jobs_table_model.h"
+#include "details/jobs_table_view.h"
+#include "details/property_list_ctrl.h"
+#include "details/tab_ctrl_view.h"
+#include "res/resource_ids.h"
+#include "support/files.h"
+#include "support/frame_fixture.h"
+#include "tree/server_tree.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+class JobsTab : public FrameFixture {
+  protected:
+    void OpenLogged(const std::vector<std::string>& extra = {}) {
+        log = dir.path().toStdString() + "/requests.log";
+        std::vector<std::string> args{"--request-log", log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        OpenDemo(args);
+        Requests();
+    }
+    // The request codes the simulator handled since the last call.
+    std::vector<std::string> Requests() {
+        const std::string all = ReadWholeFile(log);
+        std::istringstream in(all.substr(seen));
+        seen = all.size();
+        std::vector<std::string> codes;
+        for (std::string client, code; in >> client >> code;) {
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    CTabCtrlView* View() { return frame->Details(); }
+    CJobsTableView* Table() { return View()->JobsTable(); }
+    // The text a column shows for a job, found by name.
+    std::string Cell(const std::string& job, int column) {
+        JobsTableModel* rows = Table()->Rows();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            if (rows->JobName(r) == job) {
+                return rows->index(r, column).data().toString().toStdString();
+            }
+        }
+        return "<no row>";
+    }
+    void ShowJobsTab() {
+        frame->Tree()->SelectItem(frame->Tree()->Items()->RootIndex());
+        View()->Tabs()->setCurrentIndex(CTabCtrlView::kJobsTab);
+        Pump();
+    }
+    QModelIndex ViewRowOf(const std::string& job) {
+        const int row = Table()->Proxy()->RowOfJob(frame->Model().FindJobByName(job));
+        return Table()->Proxy()->index(row, jobs_column::kJob);
+    }
+
+    std::string log;
+    size_t seen = 0;
+};
+
+TEST_F(JobsTab, TheTableShowsTheQueueAndTheTicksBringItsProgress) {
+    OpenLogged();
+    ShowJobsTab();
+    EXPECT_TRUE(Table()->isVisible());
+    EXPECT_FALSE(View()->List()->isVisible());
+    EXPECT_EQ(Table()->Rows()->rowCount(), frame->Model().JobCount());
+    EXPECT_TRUE(Requests().empty()) << "the tab itself asks nothing";
+    EXPECT_EQ(Cell("Logo_Spin", jobs_column::kState), "Active - 1 of 7 servers failed");
+    EXPECT_EQ(Cell("Intro_Flythrough", jobs_column::kFrames), ""); // not asked yet
+
+    frame->Timers().Fire(ids::kProgressTimer);
+    const std::vector<std::string> asked = Requests();
+    EXPECT_EQ(static_cast<int>(std::count(asked.begin(), asked.end(), "GPRG")),
+              frame->Model().JobCount()); // ten jobs: all in view
+    EXPECT_EQ(Cell("Intro_Flythrough", jobs_column::kFrames).rfind("30/", 0), 0u)
+        << Cell("Intro_Flythrough", jobs_column::kFrames);
+    EXPECT_FALSE(Cell("Intro_Flythrough", jobs_column::kProgress).empty());
+
+    // another tab: the ticks ask for no job
+    View()->Tabs()->setCurrentIndex(CTabCtrlView::kManagerStatusTab);
+    Requests();
+    frame->Timers().Fire(ids::kProgressTimer);
+    const std::vector<std::string> later = Requests();
+    EXPECT_EQ(std::count(later.begin(), later.end(), "GPRG"), 0);
+}
+
+// Of a farm of hundreds of jobs only the rows in view, and a few around them, are asked for.
+TEST_F(JobsTab, ATickAsksOnlyForTheRowsInView) {
+    log = dir.path().toStdString() + "/requests.log";
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--servers", "20", "--jobs", "400", "--speed", "0", "--request-log", log});
+    ASSERT_TRUE(sim->Running());
+    WriteIniFor(sim->Port());
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    frame->resize(1000, 700);
+    ShowJobsTab();
+    Requests();
+    frame->Timers().Fire(ids::kProgressTimer);
+    const std::vector<std::string> asked = Requests();
+    const auto gprg = std::count(asked.begin(), asked.end(), "GPRG");
+    const auto inView = static_cast<long>(Table()->VisibleJobs(0).size());
+    EXPECT_GT(inView, 5);
+    EXPECT_GE(gprg, inView);
+    EXPECT_LE(gprg, inView + 20);
+}
+
+TEST_F(JobsTab, ARowOpensItsJobAndTheRootComesBackToTheTable) {
+    OpenLogged();
+    ShowJobsTab();
+    const QModelIndex row = ViewRowOf("Ocean_Waves");
+    const QPoint at = Table()->visualRect(row).center();
+    QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(frame->Selection().kind, kKindJob);
+    EXPECT_EQ(frame->Selection().jobName, "Ocean_Waves");
+    EXPECT_EQ(View()->Tabs()->tabText(0), "Job Summary");
+
+    frame->Tree()->SelectItem(frame->Tree()->Items()->RootIndex());
+    EXPECT_EQ(View()->Tabs()->currentIndex(), CTabCtrlView::kJobsTab);
+    EXPECT_TRUE(Table()->isVisible());
+    View()->Tabs()->setCurrentIndex(CTabCtrlView::kManagerConfigurationTab);
+    frame->Tree()->SelectItem(frame->Tree()->Items()->JobIndex(0));
+    frame->Tree()->SelectItem(frame->Tree()->Items()->RootIndex());
+    EXPECT_EQ(View()->Tabs()->currentIndex(), CTabCtrlView::kManagerStatusTab);
+}
+
+// The row's menu is the tree's, for the row's job: Deactivate goes to that job, whatever the
+// tree has selected.
+TEST_F(JobsTab, ARowsMenuActsOnItsJob) {
+    OpenLogged();
+    ShowJobsTab();
+    std::vector<std::pair<std::string, bool>> entries;
+    frame->Tree()->SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (!a->isSeparator()) {
+                entries.emplace_back(a->text().toStdString(), a->isEnabled());
+                if (a->data().toInt() == ids::kDeactivate) {
+                    chosen = a;
+                }
+            }
+        }
+        return chosen;
+    });
+    const QModelIndex row = ViewRowOf("Night_City");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, Table()->visualRect(row).center(),
+                           Table()->viewport()->mapToGlobal(Table()->visualRect(row).center()));
+    QApplication::sendEvent(Table()->viewport(), &menu);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), (std::pair<std::string, bool>{"Connect", false}));
+    EXPECT_EQ(frame->Selection().kind, kKindRoot); // the tree's selection stays
+    const std::vector<std::string> sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "UPST");
+    const int job = frame->Model().FindJobByName("Night_City");
+    ASSERT_GE(job, 0);
+    EXPECT_EQ(frame->Model().Job(job).record.state, kJobInactive);
+    EXPECT_EQ(Cell("Night_City", jobs_column::kState), "Inactive");
+}
+
+TEST_F(JobsTab, TheSettingsFileKeepsTheTabAndTheColumns) {
+    OpenLogged();
+    ShowJobsTab();
+    Table()->horizontalHeader()->resizeSection(jobs_column::kState, 321);
+    Table()->sortByColumn(jobs_column::kProgress, Qt::DescendingOrder);
+    Close();
+    const std::string ini = ReadIni();
+    EXPECT_NE(ini.find("[Jobs Table]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Last Tab=YES"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(",321,"), std::string::npos) << ini;
+
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    Pump();
+    EXPECT_EQ(View()->Tabs()->currentIndex(), CTabCtrlView::kJobsTab);
+    EXPECT_EQ(Table()->horizontalHeader()->sectionSize(jobs_column::kState), 321);
+    EXPECT_EQ(Table()->horizontalHeader()->sortIndicatorSection(), jobs_column::kProgress);
+    EXPECT_EQ(Table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+} // namespace
