@@ -19,7 +19,7 @@ namespace {
 const char* const kManagerTabs[] = {"Manager Status", "Manager Configuration", "Jobs"};
 // rows above and below the table's viewport whose progress is asked too, so a scroll by a few
 // rows shows progress at once
-constexpr int kProgressMargin = 10;
+constexpr int kProgressMargin = 3;
 const char* const kJobTabs[] = {"Job Summary", "Advanced", "Server Statistics", "Log File"};
 const char* const kServerTabs[] = {"Server Status", "System", "Log File"};
 } // namespace
