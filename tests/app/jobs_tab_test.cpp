@@ -97,6 +97,38 @@ TEST_F(JobsTab, TheTableShowsTheQueueAndTheTicksBringItsProgress) {
     EXPECT_EQ(std::count(later.begin(), later.end(), "GPRG"), 0);
 }
 
+// The tree says in its tool tips what the table says, and why a failed server in view failed:
+// a tick brings that job's log up to date.
+TEST_F(JobsTab, TheTreesToolTipsSayStateProgressAndReason) {
+    OpenLogged();
+    ShowJobsTab();
+    CServerTree* tree = frame->Tree();
+    const QModelIndex logo = tree->Items()->JobIndex(FindJobItem(*tree->Items(), "Logo_Spin"));
+    auto tip = [](const QModelIndex& i) {
+        return i.data(Qt::ToolTipRole).toString().toStdString();
+    };
+    EXPECT_EQ(tip(logo), "Active - 1 of 7 servers failed");
+    tree->expand(logo);
+    Pump();
+    QModelIndex delta;
+    for (int s = 0; s < tree->Items()->rowCount(logo); ++s) {
+        const QModelIndex server = tree->Items()->ServerIndex(logo.row(), s);
+        if (tree->Items()->RawText(server) == "delta") {
+            delta = server;
+        }
+    }
+    ASSERT_TRUE(delta.isValid());
+    EXPECT_EQ(tip(delta), "Failed rendering"); // its log not looked at yet
+    frame->Timers().Fire(ids::kProgressTimer);
+    const std::vector<std::string> asked = Requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "GLOG"), 1);
+    EXPECT_EQ(tip(logo).rfind("Active - 1 of 7 servers failed, ", 0), 0u) << tip(logo);
+    EXPECT_EQ(
+        tip(delta).rfind("Failed rendering: frame 7, Out of memory while loading textures, ", 0),
+        0u)
+        << tip(delta);
+}
+
 // Of a farm of hundreds of jobs only the rows in view, and a few around them, are asked for.
 TEST_F(JobsTab, ATickAsksOnlyForTheRowsInView) {
     log = dir.path().toStdString() + "/requests.log";
