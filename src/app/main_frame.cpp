@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,6 +70,8 @@ CMainFrame::CMainFrame(Prompter* prompter)
 }
 
 CMainFrame::~CMainFrame() {
+    // focus changes go on while the panes are destroyed, after the members they would consult
+    QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The panes are Qt children, destroyed after the members: the tree stops following the
     // model while both still stand.
     if (tree_ != nullptr) {
@@ -103,6 +106,10 @@ bool CMainFrame::Create() {
     details_->SetJobsTabLast(settings_.jobsTable.lastTab);
     details_->JobsTable()->RestoreLayout(settings_.jobsTable.layout);
     details_->Attach(session_, model_, *this, &reasons_, &progress_);
+    // what the commands act on follows the jobs table's selection while it has the focus
+    connect(details_->JobsTable()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateCommandUI(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandUI(); });
     tree_->Items()->SetTipText([this](int job, int entry) {
         return entry < 0 ? JobTipText(model_, job, &progress_)
                          : ServerTipText(model_, job, entry, &reasons_);
@@ -169,6 +176,7 @@ void CMainFrame::BuildMenus() {
     AddCommand(actions, ids::kConnect, "&Connect");
     actions->addSeparator();
     AddCommand(actions, ids::kDeactivate, "&Activate/Deactivate");
+    AddCommand(actions, ids::kRetryFailed, "&Retry Failed Servers");
     AddCommand(actions, ids::kDelete, "&Delete");
     AddCommand(actions, ids::kDeleteQueue, "Delete Entire &Queue");
 
@@ -367,6 +375,9 @@ void CMainFrame::Dispatch(int id) {
     case ids::kDeleteQueue:
         OnDeleteEntireQueue();
         break;
+    case ids::kRetryFailed:
+        OnRetryFailedServers();
+        break;
     case ids::kProperties:
         OnProperties();
         break;
@@ -410,12 +421,55 @@ void CMainFrame::OnConnect() {
     UpdateCommandUI();
 }
 
+std::vector<std::string> CMainFrame::CommandJobs() const {
+    if (commandJobs_) {
+        return *commandJobs_;
+    }
+    // the jobs table's selection, while the table has the focus
+    CJobsTableView* table = details_ != nullptr ? details_->JobsTable() : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (table == nullptr || !details_->JobsShown() ||
+        (focus != table && !table->isAncestorOf(focus))) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const int job : table->SelectedJobs()) {
+        if (job >= 0 && job < model_.JobCount()) {
+            names.emplace_back(FieldText(model_.Job(job).record.name));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> CMainFrame::RetryJobs() {
+    std::vector<std::string> jobs = CommandJobs();
+    if (jobs.empty()) {
+        const QueueSelection s = CurrentSelection();
+        if (s.kind == kKindJob || s.kind == kKindServer) {
+            jobs.push_back(s.jobName);
+        }
+    }
+    return jobs;
+}
+
 void CMainFrame::OnDelete() {
+    if (const std::vector<std::string> jobs = CommandJobs(); !jobs.empty()) {
+        queueActions_->DeleteJobs(jobs);
+        return;
+    }
     queueActions_->OnDelete();
 }
 
 void CMainFrame::OnActivateDeactivate() {
+    if (const std::vector<std::string> jobs = CommandJobs(); !jobs.empty()) {
+        queueActions_->ActivateDeactivateJobs(jobs);
+        return;
+    }
     queueActions_->OnActivateDeactivate();
+}
+
+void CMainFrame::OnRetryFailedServers() {
+    queueActions_->RetryFailedServers(RetryJobs());
 }
 
 void CMainFrame::OnDeleteEntireQueue() {
@@ -525,15 +579,30 @@ LoadProgress& CMainFrame::LoadDisplay() {
 // --- enabling ---------------------------------------------------------------------------
 
 void CMainFrame::UpdateCommandUI() {
-    if (toolBar_ == nullptr) {
+    if (toolBar_ == nullptr || destroyed_) {
         return;
     }
     // the model may have changed since the item was selected
     ResolveSelection(model_, selection_);
     const int32_t readOnly = session_.ReadOnly();
     const bool hasItems = tree_->Items()->ItemCount() > 0;
-    const bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
-    const bool canDelete = CanDelete(selection_, readOnly);
+    bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
+    bool canDelete = CanDelete(selection_, readOnly);
+    // while the jobs table has the focus, its selection is what the commands act on
+    if (const std::vector<std::string> many = CommandJobs(); !many.empty()) {
+        canDelete = readOnly == 0;
+        canActivate = std::any_of(many.begin(), many.end(), [&](const std::string& job) {
+            return CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, job, {}),
+                                         readOnly);
+        });
+    }
+    int failed = 0;
+    for (const std::string& job : RetryJobs()) {
+        failed += FailedServerCount(model_, model_.FindJobByName(job));
+    }
+    Action(ids::kRetryFailed)
+        ->setText(failed > 0 ? QString("&Retry Failed Servers (%1)").arg(failed)
+                             : QString("&Retry Failed Servers"));
     // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
         {ids::kConnect, flow_.ConnectEnabled()},
@@ -545,11 +614,19 @@ void CMainFrame::UpdateCommandUI() {
         {ids::kCollapseAll, hasItems},
         {ids::kDeleteQueue, detailsActive_ ? canDelete : CanDeleteEntireQueue(model_, readOnly)},
         {ids::kReport, CanReport(selection_)},
+        {ids::kRetryFailed, readOnly == 0 && failed > 0},
     };
     for (const auto& [id, enabled] : rules) {
         Action(id)->setEnabled(enabled);
     }
     toolActivate_->setEnabled(canActivate);
+}
+
+QString CMainFrame::CommandText(int commandId) {
+    if (commandId != ids::kRetryFailed) {
+        return {};
+    }
+    return Action(commandId)->text().remove('&');
 }
 
 bool CMainFrame::CommandEnabled(int commandId) {
@@ -646,6 +723,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (split_->Tracking() && widget->window() == this) {
             return split_->HandleKey(*key);
+        }
+        // the Delete key in the jobs table deletes what it has selected
+        CJobsTableView* table = details_ != nullptr ? details_->JobsTable() : nullptr;
+        if (key->key() == Qt::Key_Delete && table != nullptr &&
+            (widget == table || table->isAncestorOf(widget))) {
+            Accelerate(ids::kDelete);
+            return true;
         }
         // typed characters only: the keypad's + and - are not these accelerators
         const bool plainKey =
@@ -797,26 +881,52 @@ void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
     if (s.job < 0) {
         return;
     }
+    // a row of a selection of many: the menu is for all of them
+    std::vector<std::string> jobs{job};
+    for (const int j : details_->JobsTable()->SelectedJobs()) {
+        if (j == s.job) {
+            jobs.clear();
+            for (const int k : details_->JobsTable()->SelectedJobs()) {
+                jobs.emplace_back(FieldText(model_.Job(k).record.name));
+            }
+            break;
+        }
+    }
     const int32_t readOnly = session_.ReadOnly();
+    int failed = 0;
+    bool canActivate = false;
+    for (const std::string& name : jobs) {
+        failed += FailedServerCount(model_, model_.FindJobByName(name));
+        canActivate =
+            canActivate ||
+            CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, name, {}), readOnly);
+    }
     auto enabled = [&](int id) {
         switch (id) {
         case ids::kConnect:
             return flow_.ConnectEnabled();
         case ids::kDeactivate:
-            return CanActivateDeactivate(model_, s, readOnly);
+            return canActivate;
         case ids::kDelete:
             return CanDelete(s, readOnly);
+        case ids::kRetryFailed:
+            return readOnly == 0 && failed > 0;
         case ids::kReport:
-            return CanReport(s);
+            return jobs.size() == 1 && CanReport(s);
         case ids::kProperties:
             return CanShowProperties(s);
         default:
             return false;
         }
     };
+    auto text = [&](int id) {
+        return id == ids::kRetryFailed && failed > 0
+                   ? QString("Retry Failed Servers (%1)").arg(failed)
+                   : QString();
+    };
     // as under the tree's own menu: no refresh rebuilds the queue while the menu is up
     SetActionInProgress(true);
-    QAction* chosen = tree_->RunContextMenu(global, enabled);
+    QAction* chosen = tree_->RunContextMenu(global, enabled, text);
     SetActionInProgress(false);
     if (chosen == nullptr || !session_.SessionExists()) {
         return;
@@ -827,8 +937,10 @@ void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
         return; // the job went while the menu was up
     }
     commandSelection_ = s;
+    commandJobs_ = jobs;
     Dispatch(id);
     commandSelection_.reset();
+    commandJobs_.reset();
 }
 
 void CMainFrame::ReturnFocusToTree() {

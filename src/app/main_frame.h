@@ -61,6 +61,7 @@ class CMainFrame : public QMainWindow,
     void OnDelete();
     void OnActivateDeactivate();
     void OnDeleteEntireQueue();
+    void OnRetryFailedServers();
     void OnProperties();
     void OnPreferences();
     void OnReport();
@@ -141,6 +142,7 @@ class CMainFrame : public QMainWindow,
     }
     int SendJobOrder(const std::vector<int32_t>& ids) override;
     bool CommandEnabled(int commandId) override;
+    QString CommandText(int commandId) override;
     void RunCommand(int commandId) override { Dispatch(commandId); }
 
     // The local activity monitor's switch and window.
@@ -160,6 +162,11 @@ class CMainFrame : public QMainWindow,
     // A command that arrives by an accelerator: refused while disabled.
     void Accelerate(int id);
     void OnTimer(int id);
+    // The jobs a command acts on when they are many: the jobs table's selection while the
+    // table has the focus (or its pop-up menu's); empty when the tree's selection is what counts.
+    std::vector<std::string> CommandJobs() const;
+    // The jobs Retry Failed Servers is for: those, or the job the tree's selection is in.
+    std::vector<std::string> RetryJobs();
     // One tick of the live updates, unless an action or a drag is under way.
     void OnProgressTick();
     // (Re)starts the live updates' timer for the preference's period; 0 stops it.
@@ -172,8 +179,10 @@ class CMainFrame : public QMainWindow,
     // what the settings file holds, kept up to date where the window is its only owner
     Settings settings_;
     QueueSelection selection_;
-    // While a command chosen in the jobs table's pop-up menu runs: the job it is for.
+    // While a command chosen in the jobs table's pop-up menu runs: the job it is for, and all
+    // the jobs when it was chosen for a selection of many.
     std::optional<QueueSelection> commandSelection_;
+    std::optional<std::vector<std::string>> commandJobs_;
     bool actionInProgress_ = false;
     bool postDeletionRefresh_ = false;
     std::optional<std::string> startManager_;

@@ -55,7 +55,8 @@ CJobsTableView::CJobsTableView(QWidget* parent)
     setAlternatingRowColors(true);
     setCornerButtonEnabled(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Ctrl and Shift clicks and Ctrl+A choose many jobs, for the actions on many at once
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     verticalHeader()->hide();
@@ -170,6 +171,18 @@ std::vector<int> CJobsTableView::VisibleJobs(int margin) const {
     return jobs;
 }
 
+std::vector<int> CJobsTableView::SelectedJobs() const {
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<int> jobs;
+    jobs.reserve(static_cast<size_t>(rows.size()));
+    for (const QModelIndex& row : rows) {
+        jobs.push_back(proxy_->JobAt(row.row()));
+    }
+    return jobs;
+}
+
 int CJobsTableView::SelectedJob() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : proxy_->JobAt(rows.first().row());
@@ -224,7 +237,12 @@ void CJobsTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (!index.isValid()) {
         return;
     }
-    setCurrentIndex(index);
+    // a row of a selection of many keeps them all chosen: the menu is for all of them
+    if (selectionModel()->isRowSelected(index.row(), index.parent())) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        setCurrentIndex(index);
+    }
     event->accept();
     if (contextMenu_) {
         contextMenu_(JobNameAt(index), global);

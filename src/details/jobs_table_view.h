@@ -48,6 +48,8 @@ class CJobsTableView : public QTableView {
     std::vector<int> VisibleJobs(int margin) const;
     // The job of the selected row, or -1.
     int SelectedJob() const;
+    // The jobs of every selected row, in the table's order.
+    std::vector<int> SelectedJobs() const;
     // Selects the row that shows the job and scrolls it into view.
     void SelectJob(int job);
 

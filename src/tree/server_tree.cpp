@@ -81,6 +81,7 @@ void CServerTree::BuildContextMenu() {
         {ids::kConnect, "Connect"},
         {0, nullptr},
         {ids::kDeactivate, "Activate/Deactivate"},
+        {ids::kRetryFailed, "Retry Failed Servers"},
         {ids::kDelete, "Delete"},
         {ids::kReport, "Report..."},
         {0, nullptr},
@@ -852,7 +853,9 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
     // item that was clicked, or on nothing.
     const QueueSelection clicked = SelectionOf(item);
     host_->SetActionInProgress(true);
-    QAction* chosen = RunContextMenu(at, [this](int id) { return host_->CommandEnabled(id); });
+    QAction* chosen = RunContextMenu(
+        at, [this](int id) { return host_->CommandEnabled(id); },
+        [this](int id) { return host_->CommandText(id); });
     host_->SetActionInProgress(false);
     if (chosen == nullptr || !host_->SessionExists()) {
         return;
@@ -865,13 +868,19 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
     OnCommand(chosen->data().toInt());
 }
 
-QAction* CServerTree::RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled) {
+QAction* CServerTree::RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled,
+                                     const std::function<QString(int id)>& text) {
     for (QAction* action : contextMenu_->actions()) {
         if (action->isSeparator()) {
             continue;
         }
         const int id = action->data().toInt();
         action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll || enabled(id));
+        if (text) {
+            if (const QString shown = text(id); !shown.isEmpty()) {
+                action->setText(shown);
+            }
+        }
     }
     return menuRunner_(*contextMenu_, at);
 }
@@ -888,6 +897,7 @@ void CServerTree::OnCommand(int id) {
     case ids::kConnect:
     case ids::kDelete:
     case ids::kDeactivate:
+    case ids::kRetryFailed:
     case ids::kExpandAll:
     case ids::kCollapseAll:
         host_->RunCommand(id);

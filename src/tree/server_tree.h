@@ -135,7 +135,9 @@ class CServerTree : public QTreeView, public QueueListener {
     void OnCommand(int id);
     // The menu at a screen position with its entries enabled as `enabled` says (Expand All and
     // Collapse All always): the entry chosen, or nullptr. What it is for is the caller's.
-    QAction* RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled);
+    // `text`, when given, names an entry afresh where it answers a text (a count in it).
+    QAction* RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled,
+                            const std::function<QString(int id)>& text = {});
 
     // --- QueueListener ---
     void QueueLoadStarted() override;

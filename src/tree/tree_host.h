@@ -5,6 +5,8 @@
 
 #include "control/queue_selection.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +41,9 @@ class TreeHost {
     // window's one set of rules.
     virtual void UpdateCommandUI() = 0;
     virtual bool CommandEnabled(int commandId) = 0;
+    // The text the window's command shows now, when it carries more than its name (a count);
+    // empty otherwise.
+    virtual QString CommandText(int /*commandId*/) { return {}; }
     // Runs the window's handler of a command, as its menu would: Connect, Delete,
     // Activate/Deactivate, Properties, Report, Expand All, Collapse All. The Delete key
     // arrives here too.

@@ -58,6 +58,9 @@ class JobsTab : public FrameFixture {
         return "<no row>";
     }
     void ShowJobsTab() {
+        // the keyboard focus is the window's only while it is the active one
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         frame->Tree()->SelectItem(frame->Tree()->Items()->RootIndex());
         View()->Tabs()->setCurrentIndex(CTabCtrlView::kJobsTab);
         Pump();
@@ -203,6 +206,62 @@ TEST_F(JobsTab, ARowsMenuActsOnItsJob) {
     ASSERT_GE(job, 0);
     EXPECT_EQ(frame->Model().Job(job).record.state, kJobInactive);
     EXPECT_EQ(Cell("Night_City", jobs_column::kState), "Inactive");
+}
+
+// Many rows chosen with Ctrl: one question, each job's request, one refresh; the Delete key asks
+// with No as its default, so Enter sends nothing; a job's failed servers are retried from its
+// row's menu.
+TEST_F(JobsTab, ManyRowsAtOnce) {
+    OpenLogged();
+    ShowJobsTab();
+    Table()->setFocus();
+    for (const char* job : {"Intro_Flythrough", "Logo_Spin", "Robot_Walk"}) {
+        QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          Table()->visualRect(ViewRowOf(job)).center());
+    }
+    ASSERT_EQ(Table()->SelectedJobs().size(), 3u);
+    prompter.asked.clear();
+    frame->Action(ids::kDeactivate)->trigger();
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text,
+              "Deactivate 3 jobs: Intro_Flythrough, Logo_Spin, Robot_Walk?");
+    EXPECT_EQ(prompter.asked[0].caption, "Deactivation Confirmation");
+    std::vector<std::string> sent = Requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "UPST"), 3);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "LJOB"), 1);
+
+    Table()->setFocus();
+    QTest::keyClick(Table(), Qt::Key_A, Qt::ControlModifier);
+    prompter.asked.clear();
+    QTest::keyClick(Table(), Qt::Key_Delete); // the question's Enter answers No
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text.rfind("Delete 10 jobs: ", 0), 0u) << prompter.asked[0].text;
+    EXPECT_EQ(prompter.asked[0].buttons, PromptButtons::YesNoDefaultNo);
+    sent = Requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "DELE"), 0);
+
+    // Logo_Spin alone: its one failed server, from its row's menu
+    QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Table()->visualRect(ViewRowOf("Logo_Spin")).center());
+    std::string retry;
+    frame->Tree()->SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions()) {
+            if (a->data().toInt() == ids::kRetryFailed) {
+                retry = a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)");
+                return a;
+            }
+        }
+        return nullptr;
+    });
+    prompter.asked.clear();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse,
+                           Table()->visualRect(ViewRowOf("Logo_Spin")).center(), QPoint());
+    QApplication::sendEvent(Table()->viewport(), &menu);
+    EXPECT_EQ(retry, "Retry Failed Servers (1)");
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text, "Retry the failed server of Logo_Spin?");
+    sent = Requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "UPSV"), 1);
 }
 
 TEST_F(JobsTab, TheSettingsFileKeepsTheTabAndTheColumns) {

@@ -253,19 +253,30 @@ TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
 }
 
 // The real boxes: Enter answers a question Yes, Escape No.
-TEST(Questions, EnterAnswersYes) {
+// The real boxes: Enter answers a question Yes, Escape No; a question whose Yes destroys much
+// takes No for Enter.
+TEST(Questions, EnterAnswersTheDefault) {
     QWidget owner;
     MessageBoxPrompter prompter(&owner);
-    for (auto [key, answer] : {std::pair{Qt::Key_Return, PromptAnswer::Yes},
-                               std::pair{Qt::Key_Escape, PromptAnswer::No}}) {
-        QTimer::singleShot(100, [k = key] {
+    const struct {
+        PromptButtons buttons;
+        Qt::Key key;
+        PromptAnswer answer;
+    } cases[] = {
+        {PromptButtons::YesNo, Qt::Key_Return, PromptAnswer::Yes},
+        {PromptButtons::YesNo, Qt::Key_Escape, PromptAnswer::No},
+        {PromptButtons::YesNoDefaultNo, Qt::Key_Return, PromptAnswer::No},
+        {PromptButtons::YesNoDefaultNo, Qt::Key_Escape, PromptAnswer::No},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(100, [k = c.key] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 QTest::keyClick(box, k);
             }
         });
-        EXPECT_EQ(prompter.Message("Confirm Job Deactivation?", "Deactivation Confirmation",
-                                   MessageIcon::Question, PromptButtons::YesNo),
-                  answer);
+        EXPECT_EQ(prompter.Message("Are you sure you want to delete ALL jobs (2 jobs on r)",
+                                   "Queue Deletion Confirmation", MessageIcon::Question, c.buttons),
+                  c.answer);
     }
 }
 

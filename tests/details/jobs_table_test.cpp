@@ -445,7 +445,7 @@ TEST_F(JobsView, HeaderNamesTheColumns) {
         EXPECT_EQ(view.model()->headerData(c, Qt::Horizontal).toString(), names[c]);
         EXPECT_GE(view.columnWidth(c), view.fontMetrics().horizontalAdvance(names[c])) << c;
     }
-    EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
 }
 

@@ -648,6 +648,7 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
     const std::vector<std::pair<std::string, bool>> expected = {{"Connect", false},
                                                                 {"-", true},
                                                                 {"Activate/Deactivate", true},
+                                                                {"Retry Failed Servers", false},
                                                                 {"Delete", true},
                                                                 {"Report...", true},
                                                                 {"-", true},
@@ -682,15 +683,15 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
 // Each entry is enabled exactly as the window's rule for its command says, whichever way the
 // rule goes; Expand All and Collapse All are always offered.
 TEST_F(TreeUi, TheMenusEnablingFollowsTheWindowsRules) {
-    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kDelete, ids::kReport,
-                            ids::kProperties};
+    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kRetryFailed, ids::kDelete,
+                            ids::kReport, ids::kProperties};
     for (bool rule : {false, true}) {
         for (int id : commands) {
             host.enabled[id] = rule;
         }
         host.enabled[ids::kExpandAll] = host.enabled[ids::kCollapseAll] = false;
         RightClick(OnLabel(Job("Job_B")));
-        ASSERT_EQ(entries.size(), 10u);
+        ASSERT_EQ(entries.size(), 11u);
         for (const Entry& e : entries) {
             if (e.text == "-") {
                 continue;
