@@ -68,7 +68,7 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
     EXPECT_EQ(frame->Splitter()->sizes().value(0), 240);
     EXPECT_EQ(frame->Session().ManagerPort(), 1710);
     EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
-    EXPECT_EQ(frame->Tree()->Timers().Period(ids::kDragScrollTimer), 100);
+    EXPECT_FALSE(frame->Tree()->Timers().IsRunning(ids::kDragScrollTimer)); // no drag yet
     EXPECT_EQ(frame->StatusBar()->Timers().Period(ids::kClockTimer), 1000);
     EXPECT_TRUE(frame->ToolBar()->ManagerText().empty());
     EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
