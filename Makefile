@@ -53,6 +53,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_e2e
 	$(RELEASE_DIR)/bench/bench_jobs
 	$(RELEASE_DIR)/bench/bench_progress
+	$(RELEASE_DIR)/bench/bench_idle
 
 # A Debian package of the release build: build/release/ovra-queue-manager_*.deb
 package: deps

@@ -398,7 +398,6 @@ void CServerTree::SelectItem(const QModelIndex& index) {
 
 void CServerTree::OnInitialUpdate(const std::function<void()>& postFocusCommand) {
     postFocusCommand();
-    timers_.SetTimer(ids::kDragScrollTimer, 100);
 }
 
 // --- hit-testing ------------------------------------------------------------------------
@@ -574,6 +573,9 @@ void CServerTree::OnBeginDrag(const QPoint& cursor) {
     imageInside_ = true;
     dragging_ = true;
     host_->SetActionInProgress(true);
+    // the scroll ticks only while a drag is under way: an idle window is not woken ten times a
+    // second for nothing
+    timers_.SetTimer(ids::kDragScrollTimer, 100);
 
     const TreeItemParts parts = ItemParts(draggedItem_);
     QStyleOptionViewItem option;
@@ -737,6 +739,7 @@ void CServerTree::EndDrag() {
     if (!dragging_) {
         return;
     }
+    timers_.KillTimer(ids::kDragScrollTimer);
     picture_->End();
     SetDropHighlight(QModelIndex());
     dragging_ = false;

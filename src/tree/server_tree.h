@@ -109,7 +109,7 @@ class CServerTree : public QTreeView, public QueueListener {
     QModelIndex SelectedItem() const;
     void SelectItem(const QModelIndex& index);
 
-    // Posts the focus command to the main window and starts the drag-scroll timer.
+    // Posts the focus command to the main window.
     void OnInitialUpdate(const std::function<void()>& postFocusCommand);
     WindowTimers& Timers() { return timers_; }
 

@@ -210,8 +210,11 @@ class TreeUi : public ::testing::Test {
         ReleasePicture(corners.back());
     }
 
+    // However the drag ended: nothing of it is left, the scroll timer included, which runs
+    // only while a drag is under way.
     void ExpectNoDragLeft() const {
         EXPECT_FALSE(tree->Dragging());
+        EXPECT_FALSE(tree->Timers().IsRunning(ids::kDragScrollTimer));
         EXPECT_FALSE(host.flag);
         EXPECT_FALSE(tree->DropHighlight().isValid());
         EXPECT_EQ(tree->Picture()->Showing(), DragPicture::Kind::None);
@@ -307,6 +310,7 @@ TEST_F(TreeUi, WhereADroppedJobLands) {
         BeginDrag(Job(c.dragged));
         ASSERT_TRUE(tree->Dragging()) << label;
         EXPECT_TRUE(host.flag) << label;
+        EXPECT_EQ(tree->Timers().Period(ids::kDragScrollTimer), 100) << label;
         for (const QPoint& p : corners) {
             MovePicture(p);
         }
@@ -511,6 +515,7 @@ TEST_F(TreeUi, EveryWayADragIsCancelled) {
         MovePicture(AtItem(Job("Job_D")));
         ASSERT_EQ(tree->DropHighlight(), Job("Job_D")) << name;
         ASSERT_TRUE(host.flag) << name;
+        EXPECT_EQ(tree->Timers().Period(ids::kDragScrollTimer), 100) << name;
         if (std::string(name) != "released outside") {
             MovePicture(QPoint(-60, 40));
             MovePicture(AtItem(Job("Job_D")));
