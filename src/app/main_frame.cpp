@@ -199,6 +199,10 @@ void CMainFrame::BuildMenus() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { Accelerate(id); });
     }
+    // Ctrl+F: the jobs filter, from the tree or the jobs table
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] { OnFind(); });
 }
 
 bool CMainFrame::OnCreateClient() {
@@ -236,6 +240,7 @@ bool CMainFrame::OnCreateClient() {
     toolBar_->onManagerTextChanged = [this](const std::string& text) {
         OnManagerTextChanged(text);
     };
+    toolBar_->onFilterChanged = [this](const std::string& text) { OnFilterChanged(text); };
 
     ReadSettings(settingsPath_, SettingsPhase::Client, settings_);
     for (const std::string& name : settings_.managers) {
@@ -646,6 +651,35 @@ void CMainFrame::OnTreeSelectionChanged(const QueueSelection& selection) {
         toolBar_->RetargetActivateButton(command);
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::OnFind() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* table = details_->JobsTable();
+    const bool fromViews = focus == nullptr || focus == tree_ || tree_->isAncestorOf(focus) ||
+                           focus == table || table->isAncestorOf(focus);
+    if (fromViews) {
+        toolBar_->FilterBox()->setFocus(Qt::ShortcutFocusReason);
+        toolBar_->FilterBox()->selectAll();
+    }
+}
+
+void CMainFrame::OnFilterChanged(const std::string& text) {
+    details_->JobsTable()->Proxy()->SetFilter(text);
+    tree_->SetFilter(text); // tells FilterApplied
+}
+
+void CMainFrame::FilterApplied(int shown, int total) {
+    if (tree_->Filter().empty()) {
+        statusBar_->MessagePane()->setText("Ready");
+        return;
+    }
+    statusBar_->MessagePane()->setText(QString("%1 of %2 jobs shown").arg(shown).arg(total));
+}
+
+void CMainFrame::ShowStatus(std::string_view text) {
+    statusBar_->MessagePane()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void CMainFrame::OnManagerTextChanged(const std::string& text) {

@@ -142,6 +142,8 @@ class CMainFrame : public QMainWindow,
     }
     int SendJobOrder(const std::vector<int32_t>& ids) override;
     bool CommandEnabled(int commandId) override;
+    void ShowStatus(std::string_view text) override;
+    void FilterApplied(int shown, int total) override;
     QString CommandText(int commandId) override;
     void RunCommand(int commandId) override { Dispatch(commandId); }
 
@@ -173,6 +175,9 @@ class CMainFrame : public QMainWindow,
     void StartProgressTimer();
     void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
+    void OnFilterChanged(const std::string& text);
+    // Ctrl+F: into the jobs filter from the tree or the jobs table.
+    void OnFind();
     void OnDestroy();
 
     std::string settingsPath_;

@@ -4,6 +4,8 @@
 #include "formatters.h"
 #include "tab_fills.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 
 namespace {
@@ -202,4 +204,37 @@ std::string ServerTipText(const QueueModel& model, int job, int entry,
     }
     const char* text = AssignmentStateText(e.state);
     return *text != '\0' ? text : "Unknown";
+}
+
+namespace {
+bool ContainsNoCase(std::string_view text, std::string_view folded) {
+    if (folded.size() > text.size()) {
+        return false;
+    }
+    for (size_t at = 0; at + folded.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < folded.size() && AsciiLower(text[at + i]) == folded[i]) {
+            ++i;
+        }
+        if (i == folded.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool JobMatchesFilter(std::string_view name, std::string_view submitter, uint16_t state,
+                      const JobServerCounts& servers, std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return ContainsNoCase(name, folded) || ContainsNoCase(submitter, folded) ||
+           ContainsNoCase(JobStateWords(state, servers), folded);
+}
+
+bool JobMatchesFilter(const JobRecord& job, const JobServerCounts& servers, std::string_view text) {
+    return JobMatchesFilter(FieldText(job.name), JobSubmitter(job), job.state, servers, text);
 }

@@ -59,3 +59,10 @@ std::string JobTipText(const QueueModel& model, int job, const JobProgressCache*
 // work on another job with that job's name; else the assignment state's own words.
 std::string ServerTipText(const QueueModel& model, int job, int entry,
                           const FailureReasons* reasons);
+
+// Whether a job shows under the operator's filter: its name, its submitter or its state words
+// (JobStateWords) contain the text, letters A to Z compared without case, other bytes as they
+// are. An empty text keeps every job.
+bool JobMatchesFilter(std::string_view name, std::string_view submitter, uint16_t state,
+                      const JobServerCounts& servers, std::string_view text);
+bool JobMatchesFilter(const JobRecord& job, const JobServerCounts& servers, std::string_view text);

@@ -37,3 +37,15 @@ bool JobsSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) 
     // Sorting descending asks lessThan(right, left): turning the tie round keeps queue order.
     return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }
+
+void JobsSortProxy::SetFilter(std::string text) {
+    if (text == filter_) {
+        return;
+    }
+    filter_ = std::move(text);
+    invalidateRowsFilter();
+}
+
+bool JobsSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& /*sourceParent*/) const {
+    return filter_.empty() || jobs_ == nullptr || jobs_->RowMatches(sourceRow, filter_);
+}

@@ -7,6 +7,8 @@
 
 #include <QSortFilterProxyModel>
 
+#include <string>
+
 class JobsTableModel;
 
 class JobsSortProxy : public QSortFilterProxyModel {
@@ -20,9 +22,16 @@ class JobsSortProxy : public QSortFilterProxyModel {
     // The proxy row that shows a job, or -1.
     int RowOfJob(int job) const;
 
+    // The operator's filter (JobMatchesFilter): the rows whose job it does not keep are left
+    // out. Empty keeps every row.
+    void SetFilter(std::string text);
+    const std::string& Filter() const { return filter_; }
+
   protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
   private:
     const JobsTableModel* jobs_ = nullptr;
+    std::string filter_;
 };

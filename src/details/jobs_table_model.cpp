@@ -179,6 +179,14 @@ void JobsTableModel::Reload() {
     endResetModel();
 }
 
+bool JobsTableModel::RowMatches(int row, std::string_view filter) const {
+    if (row < 0 || row >= JobCount()) {
+        return false;
+    }
+    const JobPart& job = rows_[static_cast<size_t>(row)].job;
+    return JobMatchesFilter(job.name, job.submitter, job.state, job.servers, filter);
+}
+
 std::string JobsTableModel::JobName(int row) const {
     return row >= 0 && row < JobCount() ? rows_[static_cast<size_t>(row)].job.name : std::string();
 }

@@ -64,6 +64,9 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     int JobCount() const { return static_cast<int>(rows_.size()); }
     // The job's name as the manager sent it ("" for a row out of range).
     std::string JobName(int row) const;
+    // Whether the row's job shows under the operator's filter (JobMatchesFilter), from what the
+    // row holds.
+    bool RowMatches(int row, std::string_view filter) const;
 
     // The natural order of two rows by a column: <0 when row `a` goes before row `b` sorted
     // ascending, 0 when the column does not tell them apart.

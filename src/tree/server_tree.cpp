@@ -1,5 +1,6 @@
 #include "server_tree.h"
 
+#include "details/job_overview.h"
 #include "drag_picture.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
@@ -189,6 +190,52 @@ void CServerTree::BuildJob(int j) {
     items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
 }
 
+void CServerTree::SetFilter(std::string text) {
+    filter_ = std::move(text);
+    ApplyFilter();
+}
+
+void CServerTree::ApplyFilter(int row) {
+    const QModelIndex root = items_->RootIndex();
+    const int jobs = items_->JobCount();
+    if (!root.isValid() || model_ == nullptr) {
+        jobsShown_ = 0;
+        return;
+    }
+    auto keep = [&](const JobServerCounts& counts, int job) {
+        return filter_.empty() ||
+               (job >= 0 && JobMatchesFilter(model_->Job(job).record, counts, filter_));
+    };
+    if (row >= 0) {
+        if (row < jobs) {
+            const int job = model_->FindJobByTreeItem(items_->JobItem(row).handle);
+            const bool was = !isRowHidden(row, root);
+            const bool now =
+                keep(job >= 0 ? CountJobServers(*model_, job) : JobServerCounts{}, job);
+            setRowHidden(row, root, !now);
+            jobsShown_ += (now ? 1 : 0) - (was ? 1 : 0);
+        }
+    } else {
+        // the counts of every job in one pass: a keystroke filters a farm of a million rows
+        const std::vector<JobServerCounts> counts =
+            filter_.empty() ? std::vector<JobServerCounts>{} : CountAllJobServers(*model_);
+        jobsShown_ = 0;
+        for (int r = 0; r < jobs; ++r) {
+            const int job =
+                filter_.empty() ? -1 : model_->FindJobByTreeItem(items_->JobItem(r).handle);
+            const bool shown =
+                keep(job >= 0 ? counts[static_cast<size_t>(job)] : JobServerCounts{}, job);
+            if (isRowHidden(r, root) == shown) {
+                setRowHidden(r, root, !shown);
+            }
+            jobsShown_ += shown ? 1 : 0;
+        }
+    }
+    if (host_ != nullptr) {
+        host_->FilterApplied(jobsShown_, jobs);
+    }
+}
+
 void CServerTree::FinishBuild() {
     if (!build_) {
         return;
@@ -202,6 +249,7 @@ void CServerTree::FinishBuild() {
     }
     items_->AppendJobs(std::move(build_->jobs), std::move(serverNames));
     build_.reset();
+    ApplyFilter();
     expand(items_->RootIndex());
     setFocus();
 }
@@ -228,10 +276,16 @@ void CServerTree::QueueCleared() {
 
 void CServerTree::JobStateSet(int job, uint16_t /*state*/) {
     ShowJobStates(*items_, *model_, job);
+    if (!filter_.empty()) {
+        ApplyFilter(FindJobItem(*items_, FieldText(model_->Job(job).record.name)));
+    }
 }
 
 void CServerTree::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
     ShowJobStates(*items_, *model_, job);
+    if (!filter_.empty()) {
+        ApplyFilter(FindJobItem(*items_, FieldText(model_->Job(job).record.name)));
+    }
 }
 
 void CServerTree::JobRemoved(int /*job*/, std::string_view name) {
@@ -555,6 +609,11 @@ void CServerTree::contextMenuEvent(QContextMenuEvent* event) {
 
 void CServerTree::OnBeginDrag(const QPoint& cursor) {
     if (host_ == nullptr || model_ == nullptr || host_->ReadOnly() != 0) {
+        return;
+    }
+    // the order a drop sends is the whole queue's: not while the filter hides part of it
+    if (jobsShown_ < items_->JobCount() && !filter_.empty()) {
+        host_->ShowStatus("Clear the filter to reorder jobs");
         return;
     }
     treeRect_ = QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());

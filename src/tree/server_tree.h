@@ -101,6 +101,14 @@ class CServerTree : public QTreeView, public QueueListener {
     // found again by its text and its parent's; the last visible item when it is gone.
     void RestoreViewState(const TreeViewState& state);
 
+    // The operator's filter (JobMatchesFilter): the jobs it does not keep are hidden with their
+    // servers; the root always shows. Rows are hidden only: the selection, the model and what
+    // the commands act on stay as they are. Kept across loads and state changes.
+    void SetFilter(std::string text);
+    const std::string& Filter() const { return filter_; }
+    // Jobs shown under the filter, of the jobs there are.
+    int JobsShown() const { return jobsShown_; }
+
     // The jobs (model indices) with a failed server shown in the viewport or selected: whose
     // logs are worth bringing up to date for their servers' tool tips and status.
     std::vector<int> JobsWithFailedServersInView() const;
@@ -185,6 +193,8 @@ class CServerTree : public QTreeView, public QueueListener {
     void AbandonBuild();
 
     void BuildContextMenu();
+    // Shows or hides every job row by the filter (one job row when `row` is given).
+    void ApplyFilter(int row = -1);
     void OnTimer(int id);
     void OnBeginDrag(const QPoint& cursor);
     void OnDragMove(const QPoint& cursor);
@@ -204,6 +214,8 @@ class CServerTree : public QTreeView, public QueueListener {
     QueueTreeModel* items_;
     QueueModel* model_ = nullptr;
     std::unique_ptr<Build> build_;
+    std::string filter_;
+    int jobsShown_ = 0;
     TreeHost* host_ = nullptr;
     WindowTimers timers_;
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class TreeHost {
@@ -35,6 +36,11 @@ class TreeHost {
     virtual int SendJobOrder(const std::vector<int32_t>& ids) = 0;
     // Reloads the queue and puts the tree's view state back (the window's Refresh).
     virtual void Refresh() = 0;
+
+    // A word for the status bar (a drag refused while the filter hides jobs); what the filter
+    // shows, `shown` jobs of `total`, after each time it was applied.
+    virtual void ShowStatus(std::string_view /*text*/) {}
+    virtual void FilterApplied(int /*shown*/, int /*total*/) {}
 
     // Applies the window's enabling rules to its commands; CommandEnabled then tells whether
     // a command (an id of res/resource_ids.h) is enabled, so the pop-up menu follows the

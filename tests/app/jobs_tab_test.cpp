@@ -3,6 +3,8 @@
 // tree and back, a row's pop-up menu acting on that row's job, and what the settings file keeps
 // of it.
 
+#include "app/clock_status_bar.h"
+#include "app/manager_tool_bar.h"
 #include "details/jobs_table_model.h"
 #include "details/jobs_table_view.h"
 #include "details/property_list_ctrl.h"
@@ -15,6 +17,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -262,6 +266,69 @@ TEST_F(JobsTab, ManyRowsAtOnce) {
     EXPECT_EQ(prompter.asked[0].text, "Retry the failed server of Logo_Spin?");
     sent = Requests();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "UPSV"), 1);
+}
+
+// The filter keeps the same jobs in the tree and the table, says how many, refuses a drag while
+// it hides jobs, outlives a refresh, goes with Escape and is not saved.
+TEST_F(JobsTab, TheFilterHidesRowsOfBothViews) {
+    OpenLogged();
+    ShowJobsTab();
+    CServerTree* tree = frame->Tree();
+    auto treeJobs = [&] {
+        std::vector<std::string> shown;
+        for (int j = 0; j < tree->Items()->JobCount(); ++j) {
+            if (!tree->isRowHidden(j, tree->Items()->RootIndex())) {
+                shown.push_back(tree->Items()->JobItem(j).name);
+            }
+        }
+        return shown;
+    };
+    auto tableJobs = [&] {
+        std::vector<std::string> shown;
+        for (int r = 0; r < Table()->Proxy()->rowCount(); ++r) {
+            shown.push_back(Table()->Rows()->JobName(Table()->Proxy()->JobAt(r)));
+        }
+        return shown;
+    };
+    QLineEdit* filter = frame->ToolBar()->FilterBox();
+    EXPECT_EQ(filter->placeholderText(), "Filter jobs");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, "FAILED");
+    const std::vector<std::string> failing{"Logo_Spin", "Ocean_Waves"};
+    EXPECT_EQ(treeJobs(), failing);
+    EXPECT_EQ(tableJobs(), failing);
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "2 of 10 jobs shown");
+
+    // a drag is refused: the order it sends must be the whole queue's
+    tree->setFocus();
+    const QModelIndex from = tree->Items()->JobIndex(FindJobItem(*tree->Items(), "Logo_Spin"));
+    const TreeItemParts parts = tree->ItemParts(from);
+    const QPoint press(parts.label.left() + 3, parts.label.center().y());
+    const QPoint to = press + QPoint(0, 3 * parts.item.height());
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(tree->viewport(), to);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_FALSE(tree->Dragging());
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Clear the filter to reorder jobs");
+
+    frame->OnRefresh();
+    EXPECT_EQ(treeJobs(), failing);
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "2 of 10 jobs shown");
+
+    filter->clear();
+    QTest::keyClicks(filter, "alice");
+    EXPECT_EQ(treeJobs(), tableJobs());
+    EXPECT_FALSE(treeJobs().empty());
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_EQ(static_cast<int>(treeJobs().size()), frame->Model().JobCount());
+    EXPECT_EQ(static_cast<int>(tableJobs().size()), frame->Model().JobCount());
+    EXPECT_EQ(frame->StatusBar()->MessagePane()->text(), "Ready");
+    QTest::keyClicks(filter, "shot");
+    Close();
+    EXPECT_EQ(ReadIni().find("shot"), std::string::npos);
 }
 
 TEST_F(JobsTab, TheSettingsFileKeepsTheTabAndTheColumns) {

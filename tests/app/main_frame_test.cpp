@@ -492,7 +492,7 @@ TEST_F(MainFrame, ToolBarGapsAndTreeLines) {
     for (QAction* a : frame->ToolBar()->actions()) {
         layout += a->isSeparator() ? "|" : a->data().toInt() != 0 ? "b" : "w";
     }
-    EXPECT_EQ(layout, "w|b||bb||b||b");
+    EXPECT_EQ(layout, "ww|b||bb||b||b"); // the manager box and the jobs filter, then the buttons
 
     CServerTree* tree = frame->Tree();
     tree->expand(tree->Items()->JobIndex(0));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // One job listing servers 1.. in `states` (one letter each: i idle, a active, f failed
@@ -122,6 +124,39 @@ TEST(JobOverview, EstimateByTheSummaryRule) {
     EXPECT_EQ(EstimatedTimeText(job, nullptr), "N/A");
     progress.framesProcessed = 0;
     EXPECT_EQ(EstimatedTimeText(job, &progress), "N/A");
+}
+
+} // namespace
+
+namespace {
+
+// What the filter keeps: a job whose name, submitter or state words hold the text, A-Z without
+// regard to case; every job for an empty text.
+TEST(JobOverview, TheFilterRule) {
+    JobRecord job = MakeJob("Shot3_Forest", 0);
+    job.state = kJobActive;
+    std::memcpy(job.textArea, "Alice", 6);
+    job.submitterOffset = 0;
+    job.outputsOffset = 6;
+    const JobServerCounts failing{3, 2, 8};
+    const JobServerCounts fine{3, 0, 3};
+    const struct {
+        const char* text;
+        const JobServerCounts& servers;
+        bool kept;
+    } cases[] = {
+        {"", fine, true},          {"shot3", fine, true},          {"SHOT3_f", fine, true},
+        {"forest", fine, true},    {"alice", fine, true},          {"LIC", fine, true},
+        {"failed", failing, true}, {"failed", fine, false},        {"2 of 8", failing, true},
+        {"active", fine, true},    {"inactive", fine, false},      {"bob", fine, false},
+        {"shot4", fine, false},    {"Shot3_Forest_", fine, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobMatchesFilter(job, c.servers, c.text), c.kept) << c.text;
+    }
+    job.state = kJobInactive;
+    EXPECT_TRUE(JobMatchesFilter(job, failing, "inactive"));
+    EXPECT_FALSE(JobMatchesFilter(job, failing, "failed")) << "an inactive job says nothing of it";
 }
 
 } // namespace
