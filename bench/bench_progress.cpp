@@ -1,12 +1,17 @@
-// One tick of the live updates in the real window, the jobs table showing 40 rows of a farm of
-// 5,000 jobs by 200 servers on the simulator: the main thread's time for the tick (the window
-// asks for the rows in view and a small margin, the table shows the answers, and the window
-// repaints what changed) against 40 bare GPRG round trips to the same simulator, in one run.
+// The real window over a farm of 5,000 jobs by 200 servers on the simulator, in one run:
+//  - one tick of the live updates with the jobs table showing 40 rows: the main thread's time
+//    for the tick (the window asks for the rows in view and a small margin, the table shows
+//    the answers, and the window repaints what changed) against 40 bare GPRG round trips to
+//    the same simulator;
+//  - a keystroke in the jobs filter (one letter more, filtering the tree and the table, and
+//    the window laid out and painted again) against loading that queue in a bare session.
 
 #include "app/main_frame.h"
+#include "app/manager_tool_bar.h"
 #include "details/jobs_table_view.h"
 #include "details/tab_ctrl_view.h"
 #include "res/resource_ids.h"
+#include "support/quiet_window.h"
 #include "support/sim_process.h"
 #include "support/test_prompter.h"
 #include "support/working_directory.h"
@@ -17,6 +22,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 
 #include <cstdio>
 #include <string>
@@ -96,10 +102,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a session was lost\n");
         return 1;
     }
+
+    // a keystroke: "j" and then "jo" (every generated job's name holds "job"), each from none
+    QLineEdit* filter = frame.ToolBar()->FilterBox();
+    std::vector<double> keystroke;
+    for (int round = 0; round < kRounds; ++round) {
+        filter->setText("j");
+        QCoreApplication::processEvents();
+        const auto t0 = std::chrono::steady_clock::now();
+        filter->setText(round % 2 == 0 ? "jo" : "job4");
+        QCoreApplication::processEvents();
+        keystroke.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        filter->clear();
+        QCoreApplication::processEvents();
+    }
+    QuietWindow progress;
+    const double load = MedianTime(5, [&] { bare.LoadQueue(progress); });
+    if (bareModel.JobCount() != 5000) {
+        std::fprintf(stderr, "the bare load failed\n");
+        return 1;
+    }
     std::printf("5000 jobs x 200 servers, %d rows in view: progress tick %.2f ms, %d bare GPRG "
                 "%.2f ms\n",
                 kRows, tick * 1e3, kRows, raw * 1e3);
     std::printf("ratio progress poll/visible rows: %.2f\n", tick / raw);
+    std::printf("filter keystroke %.2f ms, LoadQueue %.2f ms\n", Median(keystroke) * 1e3,
+                load * 1e3);
+    std::printf("ratio filter keystroke/load: %.2f\n", Median(keystroke) / load);
     bare.CloseSession();
     frame.close();
     return 0;

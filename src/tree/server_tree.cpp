@@ -209,6 +209,9 @@ void CServerTree::ApplyFilter(int row) {
     if (row >= 0) {
         if (row < jobs) {
             const int job = model_->FindJobByTreeItem(items_->JobItem(row).handle);
+            if (job >= 0 && static_cast<size_t>(job) < counts_.size() && !countsStale_) {
+                counts_[static_cast<size_t>(job)] = CountJobServers(*model_, job);
+            }
             const bool was = !isRowHidden(row, root);
             const bool now =
                 keep(job >= 0 ? CountJobServers(*model_, job) : JobServerCounts{}, job);
@@ -216,9 +219,13 @@ void CServerTree::ApplyFilter(int row) {
             jobsShown_ += (now ? 1 : 0) - (was ? 1 : 0);
         }
     } else {
-        // the counts of every job in one pass: a keystroke filters a farm of a million rows
-        const std::vector<JobServerCounts> counts =
-            filter_.empty() ? std::vector<JobServerCounts>{} : CountAllJobServers(*model_);
+        // the counts of every job in one pass, once a load: a keystroke filters a farm of a
+        // million rows, and only the state words need them
+        if (!filter_.empty() && countsStale_) {
+            counts_ = CountAllJobServers(*model_);
+            countsStale_ = false;
+        }
+        const std::vector<JobServerCounts>& counts = counts_;
         jobsShown_ = 0;
         for (int r = 0; r < jobs; ++r) {
             const int job =
@@ -257,6 +264,7 @@ void CServerTree::FinishBuild() {
 // --- what the queue model tells ---------------------------------------------------------
 
 void CServerTree::QueueLoadStarted() {
+    countsStale_ = true;
     BeginBuild(*model_);
 }
 
@@ -268,7 +276,15 @@ void CServerTree::QueueLoaded(const QueueChanges& /*changes*/) {
     FinishBuild();
 }
 
+void CServerTree::JobRemoved(int job, std::string_view name) {
+    if (!countsStale_ && job >= 0 && static_cast<size_t>(job) < counts_.size()) {
+        counts_.erase(counts_.begin() + job);
+    }
+    RemoveJobItem(name);
+}
+
 void CServerTree::QueueCleared() {
+    countsStale_ = true;
     // a load that failed: only the root is left, or nothing when the session's end emptied
     // the tree already
     AbandonBuild();
@@ -288,7 +304,7 @@ void CServerTree::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
     }
 }
 
-void CServerTree::JobRemoved(int /*job*/, std::string_view name) {
+void CServerTree::RemoveJobItem(std::string_view name) {
     int row = FindJobItem(*items_, name);
     if (row < 0) {
         return;

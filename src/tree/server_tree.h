@@ -10,6 +10,7 @@
 // give the drag's pictures and hit rules, and it returns at once on the offscreen platform.
 
 #include "control/queue_selection.h"
+#include "details/job_overview.h"
 #include "net/queue_listener.h"
 #include "net/queue_model.h"
 #include "platform/window_timers.h"
@@ -157,6 +158,7 @@ class CServerTree : public QTreeView, public QueueListener {
     // The job's item goes; when it or one of its servers was selected, the selection moves to
     // the next job, the one before, or the root, as the tree control does, and its tabs fill.
     void JobRemoved(int job, std::string_view name) override;
+    void AllJobsRemoved() override { countsStale_ = true; }
 
   protected:
     bool event(QEvent* event) override;
@@ -195,6 +197,7 @@ class CServerTree : public QTreeView, public QueueListener {
     void BuildContextMenu();
     // Shows or hides every job row by the filter (one job row when `row` is given).
     void ApplyFilter(int row = -1);
+    void RemoveJobItem(std::string_view name);
     void OnTimer(int id);
     void OnBeginDrag(const QPoint& cursor);
     void OnDragMove(const QPoint& cursor);
@@ -216,6 +219,9 @@ class CServerTree : public QTreeView, public QueueListener {
     std::unique_ptr<Build> build_;
     std::string filter_;
     int jobsShown_ = 0;
+    // every job's servers counted, for the filter's state words; worked out again after a load
+    std::vector<JobServerCounts> counts_;
+    bool countsStale_ = true;
     TreeHost* host_ = nullptr;
     WindowTimers timers_;
 
