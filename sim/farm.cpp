@@ -126,6 +126,7 @@ SYSTEMTIME ToSystemTime(double seconds) {
 // --- building a farm ----------------------------------------------------------------------
 
 void Farm::AddServer(const std::string& name, uint32_t id) {
+    serverIndex_.emplace(id, servers_.size());
     SimServer& s = servers_.emplace_back();
     s.record.tag = kProtocolVersion;
     SetFieldText(s.record.name, name);
@@ -683,12 +684,8 @@ int Farm::FindJobById(int32_t id) const {
 }
 
 int Farm::FindServer(uint32_t id) const {
-    for (size_t s = 0; s < servers_.size(); ++s) {
-        if (servers_[s].record.id == id) {
-            return static_cast<int>(s);
-        }
-    }
-    return -1;
+    const auto it = serverIndex_.find(id);
+    return it == serverIndex_.end() ? -1 : static_cast<int>(it->second);
 }
 
 std::vector<uint8_t> Farm::ListReply() const {

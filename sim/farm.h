@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -127,6 +128,9 @@ class Farm {
     uint32_t Next() { return static_cast<uint32_t>(rng_()); }
 
     std::vector<SimServer> servers_;
+    // server id to its first index: a scan of thousands of big records costs a schedule change
+    // more than the change itself
+    std::unordered_map<uint32_t, size_t> serverIndex_;
     std::vector<SimJob> jobs_;
     double now_ = 0;
     // the local calendar at now_, for the schedules: the second it was worked out for
