@@ -52,6 +52,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_logs
 	$(RELEASE_DIR)/bench/bench_e2e
 	$(RELEASE_DIR)/bench/bench_idle
+	$(RELEASE_DIR)/bench/bench_sim
 
 # A Debian package of the release build: build/release/ovra-queue-manager_*.deb
 package: deps
