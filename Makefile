@@ -51,6 +51,10 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_details
 	$(RELEASE_DIR)/bench/bench_logs
 	$(RELEASE_DIR)/bench/bench_e2e
+	$(RELEASE_DIR)/bench/bench_jobs
+	$(RELEASE_DIR)/bench/bench_progress
+	$(RELEASE_DIR)/bench/bench_idle
+	$(RELEASE_DIR)/bench/bench_sim
 
 # A Debian package of the release build: build/release/ovra-queue-manager_*.deb
 package: deps

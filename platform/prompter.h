@@ -7,7 +7,9 @@
 #include <string_view>
 
 enum class MessageIcon { Warning, Error, Question, Information };
-enum class PromptButtons { Ok, YesNo };
+// YesNo takes Yes as its default button (what Enter answers); YesNoDefaultNo takes No, for a
+// question whose Yes destroys much.
+enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No };
 
 // What the save-file dialog is opened with.

@@ -98,6 +98,14 @@ int main(int argc, char** argv) {
     CTabCtrlView* details = frame.Details();
     Save(&frame, "manager");
 
+    // the Jobs tab, its progress brought in by a tick of the live updates
+    details->Tabs()->setCurrentIndex(CTabCtrlView::kJobsTab);
+    Pump();
+    frame.Timers().Fire(ids::kProgressTimer);
+    Pump();
+    Save(&frame, "jobs");
+    details->Tabs()->setCurrentIndex(CTabCtrlView::kManagerStatusTab);
+
     const QModelIndex job = JobNamed(tree, "Logo_Spin");
     tree->expand(job);
     tree->expand(JobNamed(tree, "Ocean_Waves"));

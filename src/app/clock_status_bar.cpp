@@ -4,8 +4,12 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 std::string ClockText(const std::tm& local, bool showTime) {
     char text[64];
@@ -13,8 +17,42 @@ std::string ClockText(const std::tm& local, bool showTime) {
     return text;
 }
 
+// The clock pane: a sunken frame around a centred text, drawn as a label draws its own. Its
+// tick comes every second for as long as the window is open, so a new text costs no more than
+// painting it: at once, inside the tick (a label would post the paint for later, waking the
+// event loop a second time), and over the pane's own background only (nothing behind it or
+// beside it is drawn again). Its size never changes, so the status bar is not laid out again.
+class CClockStatusBar::Pane : public QFrame {
+  public:
+    explicit Pane(QWidget* parent) : QFrame(parent) {
+        setFrameShape(QFrame::StyledPanel);
+        setFrameShadow(QFrame::Sunken);
+        setAutoFillBackground(true);
+    }
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text) {
+        if (text == text_) {
+            return;
+        }
+        text_ = text;
+        setAccessibleName(text);
+        repaint();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), Qt::AlignCenter | Qt::TextForceLeftToRight,
+                              palette(), isEnabled(), text_, foregroundRole());
+    }
+
+  private:
+    QString text_;
+};
+
 CClockStatusBar::CClockStatusBar(QWidget* parent)
-    : QStatusBar(parent), message_(new QLabel(this)), clock_(new QLabel(this)),
+    : QStatusBar(parent), message_(new QLabel(this)), clock_(new Pane(this)),
       timers_(this, [this](int) { UpdateClock(); }) {
     setObjectName("statusBar59393");
     setSizeGripEnabled(true);
@@ -22,20 +60,31 @@ CClockStatusBar::CClockStatusBar(QWidget* parent)
     message_->setText("Ready");
     message_->setMinimumWidth(1);
     addWidget(message_, 1);
-    clock_->setAlignment(Qt::AlignCenter);
-    clock_->setFrameShape(QFrame::StyledPanel);
-    clock_->setFrameShadow(QFrame::Sunken);
+    // As wide as the time's widest text and as tall as the bar's row, which its tallest pane,
+    // its font or its size grip sets.
     const QFontMetrics metrics(clock_->font());
-    clock_->setFixedWidth(metrics.horizontalAdvance(CommandString(ids::kClockPane)) + 12);
+    int row = std::max(fontMetrics().height(), metrics.height() + 2 * clock_->frameWidth());
+    if (const QSizeGrip* grip = findChild<QSizeGrip*>(); grip != nullptr) {
+        row = std::max(row, grip->sizeHint().height());
+    }
+    clock_->setFixedSize(metrics.horizontalAdvance(CommandString(ids::kClockPane)) + 12, row);
     addPermanentWidget(clock_);
     UpdateClock();
 }
 
+QWidget* CClockStatusBar::ClockPane() {
+    return clock_;
+}
+
+QString CClockStatusBar::ClockPaneText() const {
+    return clock_->Text();
+}
+
 void CClockStatusBar::UpdateClock() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = now_ ? now_() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    clock_->setText(QString::fromStdString(ClockText(local, clockMode_ != 0)));
+    clock_->SetText(QString::fromStdString(ClockText(local, clockMode_ != 0)));
     clock_->setEnabled(true);
 }
 

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 // "%I:%M:%S %p" with the clock mode on, "%m/%d/%Y" with it off.
@@ -21,12 +22,18 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     explicit CClockStatusBar(QWidget* parent = nullptr);
 
     QLabel* MessagePane() { return message_; }
-    QLabel* ClockPane() { return clock_; }
+    QWidget* ClockPane();
+    // The text the clock pane shows.
+    QString ClockPaneText() const;
     // The progress bar while a load runs, else null.
     QProgressBar* Progress() { return loading_ ? bar_ : nullptr; }
     bool ClockShowsTime() const { return clockMode_ != 0; }
+    // Shows the time or the date in the clock pane, which is repainted, alone, when its text
+    // changes.
     void UpdateClock();
     WindowTimers& Timers() { return timers_; }
+    // Where the clock reads the time; the system's clock unless a test sets its own.
+    void SetTimeSource(std::function<std::time_t()> now) { now_ = std::move(now); }
 
     // LoadProgress
     void Start(std::string_view text) override;
@@ -43,8 +50,10 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    class Pane;
+
     QLabel* message_;
-    QLabel* clock_;
+    Pane* clock_;
     QProgressBar* bar_ = nullptr; // made at the first load, then reused
     bool loading_ = false;        // between Start and Done
     // The bar is repainted at most this often: a load over loopback ends before the eye sees
@@ -53,5 +62,6 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     QElapsedTimer sinceRepaint_;
     int heldPosition_ = -1; // a position not shown yet because of the limit, or -1
     int clockMode_ = 1;     // starts with the time, which the pane is sized for
+    std::function<std::time_t()> now_;
     WindowTimers timers_;
 };

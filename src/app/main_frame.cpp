@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/clock_status_bar.h"
+#include "app/connection_watch.h"
 #include "app/keyboard_split.h"
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
@@ -9,6 +10,7 @@
 #include "app/wait_turn.h"
 #include "control/server_properties_dlg.h"
 #include "details/job_overview.h"
+#include "details/jobs_table_view.h"
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -68,10 +71,17 @@ CMainFrame::CMainFrame(Prompter* prompter)
 }
 
 CMainFrame::~CMainFrame() {
+    delete watch_; // it listens to the session, a member that goes before the children
+    watch_ = nullptr;
+    // focus changes go on while the panes are destroyed, after the members they would consult
+    QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The panes are Qt children, destroyed after the members: the tree stops following the
     // model while both still stand.
     if (tree_ != nullptr) {
         tree_->Detach();
+    }
+    if (details_ != nullptr) {
+        details_->Detach();
     }
     if (waitCursor_) {
         QApplication::restoreOverrideCursor();
@@ -96,7 +106,13 @@ bool CMainFrame::Create() {
         return false;
     }
     OnCreate();
-    details_->Attach(session_, model_, *this, &reasons_);
+    details_->SetJobsTabLast(settings_.jobsTable.lastTab);
+    details_->JobsTable()->RestoreLayout(settings_.jobsTable.layout);
+    details_->Attach(session_, model_, *this, &reasons_, &progress_);
+    // what the commands act on follows the jobs table's selection while it has the focus
+    connect(details_->JobsTable()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateCommandUI(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandUI(); });
     tree_->Items()->SetTipText([this](int job, int entry) {
         return entry < 0 ? JobTipText(model_, job, &progress_)
                          : ServerTipText(model_, job, entry, &reasons_);
@@ -107,6 +123,8 @@ bool CMainFrame::Create() {
             this, [this] { OnPrivateCommand(ids::kFocusManagerBox); }, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
+    watch_ = new ConnectionWatch(session_, this);
+    flow_.SetReconnect(true);
     waitTurn_ = new WaitTurn(this);
     waitTurn_->SetBeforeTurn([this] {
         if (statusBar_ != nullptr) {
@@ -163,6 +181,7 @@ void CMainFrame::BuildMenus() {
     AddCommand(actions, ids::kConnect, "&Connect");
     actions->addSeparator();
     AddCommand(actions, ids::kDeactivate, "&Activate/Deactivate");
+    AddCommand(actions, ids::kRetryFailed, "&Retry Failed Servers");
     AddCommand(actions, ids::kDelete, "&Delete");
     AddCommand(actions, ids::kDeleteQueue, "Delete Entire &Queue");
 
@@ -185,6 +204,10 @@ void CMainFrame::BuildMenus() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { Accelerate(id); });
     }
+    // Ctrl+F: the jobs filter, from the tree or the jobs table
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] { OnFind(); });
 }
 
 bool CMainFrame::OnCreateClient() {
@@ -222,6 +245,7 @@ bool CMainFrame::OnCreateClient() {
     toolBar_->onManagerTextChanged = [this](const std::string& text) {
         OnManagerTextChanged(text);
     };
+    toolBar_->onFilterChanged = [this](const std::string& text) { OnFilterChanged(text); };
 
     ReadSettings(settingsPath_, SettingsPhase::Client, settings_);
     for (const std::string& name : settings_.managers) {
@@ -361,6 +385,9 @@ void CMainFrame::Dispatch(int id) {
     case ids::kDeleteQueue:
         OnDeleteEntireQueue();
         break;
+    case ids::kRetryFailed:
+        OnRetryFailedServers();
+        break;
     case ids::kProperties:
         OnProperties();
         break;
@@ -404,12 +431,55 @@ void CMainFrame::OnConnect() {
     UpdateCommandUI();
 }
 
+std::vector<std::string> CMainFrame::CommandJobs() const {
+    if (commandJobs_) {
+        return *commandJobs_;
+    }
+    // the jobs table's selection, while the table has the focus
+    CJobsTableView* table = details_ != nullptr ? details_->JobsTable() : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (table == nullptr || !details_->JobsShown() ||
+        (focus != table && !table->isAncestorOf(focus))) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const int job : table->SelectedJobs()) {
+        if (job >= 0 && job < model_.JobCount()) {
+            names.emplace_back(FieldText(model_.Job(job).record.name));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> CMainFrame::RetryJobs() {
+    std::vector<std::string> jobs = CommandJobs();
+    if (jobs.empty()) {
+        const QueueSelection s = CurrentSelection();
+        if (s.kind == kKindJob || s.kind == kKindServer) {
+            jobs.push_back(s.jobName);
+        }
+    }
+    return jobs;
+}
+
 void CMainFrame::OnDelete() {
+    if (const std::vector<std::string> jobs = CommandJobs(); !jobs.empty()) {
+        queueActions_->DeleteJobs(jobs);
+        return;
+    }
     queueActions_->OnDelete();
 }
 
 void CMainFrame::OnActivateDeactivate() {
+    if (const std::vector<std::string> jobs = CommandJobs(); !jobs.empty()) {
+        queueActions_->ActivateDeactivateJobs(jobs);
+        return;
+    }
     queueActions_->OnActivateDeactivate();
+}
+
+void CMainFrame::OnRetryFailedServers() {
+    queueActions_->RetryFailedServers(RetryJobs());
 }
 
 void CMainFrame::OnDeleteEntireQueue() {
@@ -519,15 +589,30 @@ LoadProgress& CMainFrame::LoadDisplay() {
 // --- enabling ---------------------------------------------------------------------------
 
 void CMainFrame::UpdateCommandUI() {
-    if (toolBar_ == nullptr) {
+    if (toolBar_ == nullptr || destroyed_) {
         return;
     }
     // the model may have changed since the item was selected
     ResolveSelection(model_, selection_);
     const int32_t readOnly = session_.ReadOnly();
     const bool hasItems = tree_->Items()->ItemCount() > 0;
-    const bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
-    const bool canDelete = CanDelete(selection_, readOnly);
+    bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
+    bool canDelete = CanDelete(selection_, readOnly);
+    // while the jobs table has the focus, its selection is what the commands act on
+    if (const std::vector<std::string> many = CommandJobs(); !many.empty()) {
+        canDelete = readOnly == 0;
+        canActivate = std::any_of(many.begin(), many.end(), [&](const std::string& job) {
+            return CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, job, {}),
+                                         readOnly);
+        });
+    }
+    int failed = 0;
+    for (const std::string& job : RetryJobs()) {
+        failed += FailedServerCount(model_, model_.FindJobByName(job));
+    }
+    Action(ids::kRetryFailed)
+        ->setText(failed > 0 ? QString("&Retry Failed Servers (%1)").arg(failed)
+                             : QString("&Retry Failed Servers"));
     // while the details pane is the active view, Delete Entire Queue follows Delete
     const std::pair<int, bool> rules[] = {
         {ids::kConnect, flow_.ConnectEnabled()},
@@ -539,11 +624,22 @@ void CMainFrame::UpdateCommandUI() {
         {ids::kCollapseAll, hasItems},
         {ids::kDeleteQueue, detailsActive_ ? canDelete : CanDeleteEntireQueue(model_, readOnly)},
         {ids::kReport, CanReport(selection_)},
+        {ids::kRetryFailed, readOnly == 0 && failed > 0},
     };
+    // while a lost connection is tried again, nothing that needs the manager can run
+    const bool stale = flow_.Reconnecting();
     for (const auto& [id, enabled] : rules) {
-        Action(id)->setEnabled(enabled);
+        Action(id)->setEnabled(enabled && (!stale || id == ids::kConnect || id == ids::kExpandAll ||
+                                           id == ids::kCollapseAll));
     }
-    toolActivate_->setEnabled(canActivate);
+    toolActivate_->setEnabled(canActivate && !stale);
+}
+
+QString CMainFrame::CommandText(int commandId) {
+    if (commandId != ids::kRetryFailed) {
+        return {};
+    }
+    return Action(commandId)->text().remove('&');
 }
 
 bool CMainFrame::CommandEnabled(int commandId) {
@@ -565,6 +661,35 @@ void CMainFrame::OnTreeSelectionChanged(const QueueSelection& selection) {
     UpdateCommandUI();
 }
 
+void CMainFrame::OnFind() {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* table = details_->JobsTable();
+    const bool fromViews = focus == nullptr || focus == tree_ || tree_->isAncestorOf(focus) ||
+                           focus == table || table->isAncestorOf(focus);
+    if (fromViews) {
+        toolBar_->FilterBox()->setFocus(Qt::ShortcutFocusReason);
+        toolBar_->FilterBox()->selectAll();
+    }
+}
+
+void CMainFrame::OnFilterChanged(const std::string& text) {
+    details_->JobsTable()->Proxy()->SetFilter(text);
+    tree_->SetFilter(text); // tells FilterApplied
+}
+
+void CMainFrame::FilterApplied(int shown, int total) {
+    if (tree_->Filter().empty()) {
+        statusBar_->MessagePane()->setText("Ready");
+        return;
+    }
+    statusBar_->MessagePane()->setText(QString("%1 of %2 jobs shown").arg(shown).arg(total));
+}
+
+void CMainFrame::ShowStatus(std::string_view text) {
+    statusBar_->MessagePane()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 void CMainFrame::OnManagerTextChanged(const std::string& text) {
     flow_.SetConnectEnabled(text != session_.LastConnectedName() || !session_.SessionExists());
     UpdateCommandUI();
@@ -584,21 +709,29 @@ void CMainFrame::OnProgressTick() {
         return;
     }
     const std::vector<int> logJobs = tree_->JobsWithFailedServersInView();
-    const std::vector<int> progressJobs;
-    if (progressJobs.empty() && logJobs.empty()) {
-        return;
+    const std::vector<int> progressJobs = details_->VisibleJobs();
+    if (!progressJobs.empty() || !logJobs.empty()) {
+        SetWaitCursor(true);
+        const bool standing = livePoll_.Tick(progressJobs, logJobs);
+        SetWaitCursor(false);
+        if (!standing) {
+            return; // the connection went: the session has told the window
+        }
     }
-    SetWaitCursor(true);
-    const bool standing = livePoll_.Tick(progressJobs, logJobs);
-    SetWaitCursor(false);
-    if (!standing) {
-        return; // the connection went: the session has told the window
+    // a job's summary follows its progress as the table does: filled again, asking as it does
+    if (details_->SummaryShown()) {
+        details_->OnTabSelChange(CTabCtrlView::kTabControlId);
     }
 }
 
 void CMainFrame::OnTimer(int id) {
     if (id == ids::kProgressTimer) {
         OnProgressTick();
+        return;
+    }
+    if (id == ids::kReconnectTimer) {
+        flow_.OnReconnectTimer();
+        UpdateCommandUI();
         return;
     }
     if (id != ids::kAutoRefreshTimer) {
@@ -622,7 +755,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == details_ || details_->isAncestorOf(widget)) {
             detailsActive_ = true;
-            tree_->setFocus(); // the details pane never keeps the focus
+            // the details pane never keeps the focus, but for the jobs table, whose rows are
+            // chosen and opened with the keyboard
+            QWidget* jobs = details_->JobsTable();
+            if (widget != jobs && !jobs->isAncestorOf(widget)) {
+                tree_->setFocus();
+            }
         } else if (widget == tree_ || tree_->isAncestorOf(widget)) {
             detailsActive_ = false;
         }
@@ -632,6 +770,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (split_->Tracking() && widget->window() == this) {
             return split_->HandleKey(*key);
+        }
+        // Escape anywhere in the window stops trying to reconnect
+        if (key->key() == Qt::Key_Escape && flow_.Reconnecting() && widget->window() == this) {
+            flow_.StopReconnecting();
+            UpdateCommandUI();
+            return true;
+        }
+        // the Delete key in the jobs table deletes what it has selected
+        CJobsTableView* table = details_ != nullptr ? details_->JobsTable() : nullptr;
+        if (key->key() == Qt::Key_Delete && table != nullptr &&
+            (widget == table || table->isAncestorOf(widget))) {
+            Accelerate(ids::kDelete);
+            return true;
         }
         // typed characters only: the keypad's + and - are not these accelerators
         const bool plainKey =
@@ -679,6 +830,8 @@ void CMainFrame::OnDestroy() {
     settings_.splitWidth = splitter_->sizes().value(0);
     settings_.managers = toolBar_->ManagerList();
     settings_.lastConnection = session_.LastConnectedName();
+    settings_.jobsTable.lastTab = details_->JobsTabLast();
+    settings_.jobsTable.layout = details_->JobsTable()->SaveLayout();
     // settings_.managerPort stays as read: a port typed after the name stays with the name
     SaveSettings(settingsPath_, settings_);
 
@@ -768,12 +921,91 @@ void CMainFrame::SetSelectedItemKind(int kind) {
     details_->SetSelection(selection_);
 }
 
+void CMainFrame::SelectJobItem(const std::string& job) {
+    const int row = FindJobItem(*tree_->Items(), job);
+    if (row >= 0) {
+        tree_->SelectItem(tree_->Items()->JobIndex(row));
+        tree_->setFocus();
+    }
+}
+
+void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
+    QueueSelection s = ResolveSelection(model_, kKindJob, job, {});
+    if (s.job < 0) {
+        return;
+    }
+    // a row of a selection of many: the menu is for all of them
+    std::vector<std::string> jobs{job};
+    for (const int j : details_->JobsTable()->SelectedJobs()) {
+        if (j == s.job) {
+            jobs.clear();
+            for (const int k : details_->JobsTable()->SelectedJobs()) {
+                jobs.emplace_back(FieldText(model_.Job(k).record.name));
+            }
+            break;
+        }
+    }
+    const int32_t readOnly = session_.ReadOnly();
+    int failed = 0;
+    bool canActivate = false;
+    for (const std::string& name : jobs) {
+        failed += FailedServerCount(model_, model_.FindJobByName(name));
+        canActivate =
+            canActivate ||
+            CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, name, {}), readOnly);
+    }
+    auto enabled = [&](int id) {
+        switch (id) {
+        case ids::kConnect:
+            return flow_.ConnectEnabled();
+        case ids::kDeactivate:
+            return canActivate;
+        case ids::kDelete:
+            return CanDelete(s, readOnly);
+        case ids::kRetryFailed:
+            return readOnly == 0 && failed > 0;
+        case ids::kReport:
+            return jobs.size() == 1 && CanReport(s);
+        case ids::kProperties:
+            return CanShowProperties(s);
+        default:
+            return false;
+        }
+    };
+    auto text = [&](int id) {
+        return id == ids::kRetryFailed && failed > 0
+                   ? QString("Retry Failed Servers (%1)").arg(failed)
+                   : QString();
+    };
+    // as under the tree's own menu: no refresh rebuilds the queue while the menu is up
+    SetActionInProgress(true);
+    QAction* chosen = tree_->RunContextMenu(global, enabled, text);
+    SetActionInProgress(false);
+    if (chosen == nullptr || !session_.SessionExists()) {
+        return;
+    }
+    ResolveSelection(model_, s);
+    const int id = chosen->data().toInt();
+    if (s.job < 0 && id != ids::kExpandAll && id != ids::kCollapseAll && id != ids::kConnect) {
+        return; // the job went while the menu was up
+    }
+    commandSelection_ = s;
+    commandJobs_ = jobs;
+    Dispatch(id);
+    commandSelection_.reset();
+    commandJobs_.reset();
+}
+
 void CMainFrame::ReturnFocusToTree() {
     tree_->SelectItem(tree_->SelectedItem());
     tree_->setFocus();
 }
 
 QueueSelection CMainFrame::CurrentSelection() {
+    if (commandSelection_) {
+        ResolveSelection(model_, *commandSelection_);
+        return *commandSelection_;
+    }
     return tree_->CurrentSelection();
 }
 
@@ -793,6 +1025,38 @@ void CMainFrame::ArmPostDeletionRefresh() {
 void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {
     CServerPropertiesDlg::Edit(
         session_, model_, serverId, [this](bool wait) { SetWaitCursor(wait); }, this);
+}
+
+void CMainFrame::StartReconnectTimer(int milliseconds) {
+    timers_.SetTimer(ids::kReconnectTimer, milliseconds);
+}
+
+void CMainFrame::StopReconnectTimer() {
+    timers_.KillTimer(ids::kReconnectTimer);
+}
+
+void CMainFrame::ShowStale(const std::string& text) {
+    // greyed: what the views show is the queue as it was when the connection went
+    tree_->setEnabled(false);
+    details_->setEnabled(false);
+    if (!titleBeforeStale_) {
+        titleBeforeStale_ = windowTitle();
+    }
+    const QString words = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    setWindowTitle(*titleBeforeStale_ + " - " + words);
+    statusBar_->MessagePane()->setText(words);
+    UpdateCommandUI();
+}
+
+void CMainFrame::ClearStale() {
+    tree_->setEnabled(true);
+    details_->setEnabled(true);
+    if (titleBeforeStale_) {
+        setWindowTitle(*titleBeforeStale_);
+        titleBeforeStale_.reset();
+    }
+    statusBar_->MessagePane()->setText("Ready");
+    UpdateCommandUI();
 }
 
 void CMainFrame::DeleteAllTreeItems() {

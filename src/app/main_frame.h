@@ -26,6 +26,7 @@
 #include <string>
 
 class ActivityMonitorSwitch;
+class ConnectionWatch;
 class CClockStatusBar;
 class KeyboardSplit;
 class WaitTurn;
@@ -61,6 +62,7 @@ class CMainFrame : public QMainWindow,
     void OnDelete();
     void OnActivateDeactivate();
     void OnDeleteEntireQueue();
+    void OnRetryFailedServers();
     void OnProperties();
     void OnPreferences();
     void OnReport();
@@ -120,9 +122,18 @@ class CMainFrame : public QMainWindow,
     void ClearDetailsList() override;
     void CloseActivityMonitor() override;
     void DeleteAllTreeItems() override;
+    void StartReconnectTimer(int milliseconds) override;
+    void StopReconnectTimer() override;
+    void ShowStale(const std::string& text) override;
+    void ClearStale() override;
+    void ReloadKeepingView() override { OnRefresh(); }
 
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
+    void SelectJobItem(const std::string& job) override;
+    // The tree's pop-up menu for a job of the jobs table: its entries follow the window's
+    // rules for that job, and the command chosen acts on it, not on the tree's selection.
+    void ShowJobMenu(const std::string& job, const QPoint& global) override;
 
     // --- ActionsHost and TreeHost ---
     QueueSelection CurrentSelection() override;
@@ -137,6 +148,9 @@ class CMainFrame : public QMainWindow,
     }
     int SendJobOrder(const std::vector<int32_t>& ids) override;
     bool CommandEnabled(int commandId) override;
+    void ShowStatus(std::string_view text) override;
+    void FilterApplied(int shown, int total) override;
+    QString CommandText(int commandId) override;
     void RunCommand(int commandId) override { Dispatch(commandId); }
 
     // The local activity monitor's switch and window.
@@ -156,22 +170,36 @@ class CMainFrame : public QMainWindow,
     // A command that arrives by an accelerator: refused while disabled.
     void Accelerate(int id);
     void OnTimer(int id);
+    // The jobs a command acts on when they are many: the jobs table's selection while the
+    // table has the focus (or its pop-up menu's); empty when the tree's selection is what counts.
+    std::vector<std::string> CommandJobs() const;
+    // The jobs Retry Failed Servers is for: those, or the job the tree's selection is in.
+    std::vector<std::string> RetryJobs();
     // One tick of the live updates, unless an action or a drag is under way.
     void OnProgressTick();
     // (Re)starts the live updates' timer for the preference's period; 0 stops it.
     void StartProgressTimer();
     void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
+    void OnFilterChanged(const std::string& text);
+    // Ctrl+F: into the jobs filter from the tree or the jobs table.
+    void OnFind();
     void OnDestroy();
 
     std::string settingsPath_;
     // what the settings file holds, kept up to date where the window is its only owner
     Settings settings_;
     QueueSelection selection_;
+    // While a command chosen in the jobs table's pop-up menu runs: the job it is for, and all
+    // the jobs when it was chosen for a selection of many.
+    std::optional<QueueSelection> commandSelection_;
+    std::optional<std::vector<std::string>> commandJobs_;
     bool actionInProgress_ = false;
     bool postDeletionRefresh_ = false;
     std::optional<std::string> startManager_;
     bool destroyed_ = false;
+    // the title before "Disconnected from ..." was shown in it
+    std::optional<QString> titleBeforeStale_;
     bool waitCursor_ = false;
     bool detailsActive_ = false;
 
@@ -196,5 +224,6 @@ class CMainFrame : public QMainWindow,
     WaitTurn* waitTurn_ = nullptr; // a child of the window
     std::unique_ptr<QueueActions> queueActions_;
     std::unique_ptr<ActivityMonitorSwitch> monitor_;
+    ConnectionWatch* watch_ = nullptr; // a child of the window
     WindowTimers timers_;
 };

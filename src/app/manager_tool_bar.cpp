@@ -28,7 +28,8 @@ QByteArray Raw(const std::string& bytes) {
 }
 } // namespace
 
-CManagerToolBar::CManagerToolBar(QWidget* parent) : QToolBar(parent), box_(new QComboBox(this)) {
+CManagerToolBar::CManagerToolBar(QWidget* parent)
+    : QToolBar(parent), box_(new QComboBox(this)), filter_(new QLineEdit(this)) {
     setObjectName(QString("toolBar%1").arg(ids::kToolBarWindow));
     setMovable(false);
     setFloatable(false);
@@ -66,8 +67,22 @@ CManagerToolBar::CManagerToolBar(QWidget* parent) : QToolBar(parent), box_(new Q
         }
     });
 
-    // slots 0 and 1: the manager box lies over them; the rest as laid out in ids_
+    filter_->setObjectName("jobsFilter");
+    filter_->setPlaceholderText("Filter jobs");
+    filter_->setClearButtonEnabled(true);
+    filter_->setToolTip("Jobs whose name, submitter or state holds the text");
+    filter_->setMaximumWidth(box_->fontMetrics().horizontalAdvance(QString(24, 'x')));
+    filter_->installEventFilter(this);
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (onFilterChanged) {
+            onFilterChanged(Utf8(text));
+        }
+    });
+
+    // slots 0 and 1: the manager box (with the jobs filter beside it) lies over them; the rest
+    // as laid out in ids_
     addWidget(box_);
+    addWidget(filter_);
     addSeparator();
     ids_ = {ids::kToolBarSlot0,
             0,
@@ -151,6 +166,14 @@ void CManagerToolBar::SetManagerText(const std::string& name) {
 }
 
 bool CManagerToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filter_) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            filter_->clear();
+            return true;
+        }
+        return QToolBar::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

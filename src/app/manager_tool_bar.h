@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
 
 class CManagerToolBar : public QToolBar {
   public:
@@ -25,6 +26,9 @@ class CManagerToolBar : public QToolBar {
     explicit CManagerToolBar(QWidget* parent = nullptr);
 
     QComboBox* ManagerBox() { return box_; }
+    // The jobs filter after the manager box: what the operator types keeps the jobs whose
+    // name, submitter or state words hold it, in the tree and the jobs table. Escape clears it.
+    QLineEdit* FilterBox() { return filter_; }
     // Puts a command's button into a slot, in slot order (the other slots are separators).
     void SetButton(int slot, QAction* action);
     // The command id of a slot: its button's id, 0 for a separator (5001 for slot 0).
@@ -44,6 +48,8 @@ class CManagerToolBar : public QToolBar {
     std::function<void()> onEscape;
     // The edit text changed (trimmed) or an entry was picked (untrimmed).
     std::function<void(const std::string&)> onManagerTextChanged;
+    // The filter's text changed, as bytes (UTF-8).
+    std::function<void(const std::string&)> onFilterChanged;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +60,7 @@ class CManagerToolBar : public QToolBar {
     std::string BytesOf(const QString& shown) const;
 
     QComboBox* box_;
+    QLineEdit* filter_;
     QString setShown_; // what SetManagerText last showed, for the bytes behind it
     std::string setBytes_;
     std::array<QAction*, kSlots> actions_{};

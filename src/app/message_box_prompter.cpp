@@ -40,14 +40,16 @@ PromptAnswer MessageBoxPrompter::Message(std::string_view text, std::string_view
     case MessageIcon::Information:
         break;
     }
-    const bool yesNo = buttons == PromptButtons::YesNo;
+    const bool yesNo = buttons != PromptButtons::Ok;
     // Texts carry job and server names from the manager: 8-bit bytes shown as the tree shows
     // them, and never read as markup ("<b>" in a name is part of the name).
     QMessageBox box(qicon, NameToDisplay(caption), NameToDisplay(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
     box.setTextFormat(Qt::PlainText);
     if (yesNo) {
-        box.setDefaultButton(QMessageBox::Yes); // Enter answers Yes
+        // Enter answers the default
+        box.setDefaultButton(buttons == PromptButtons::YesNoDefaultNo ? QMessageBox::No
+                                                                      : QMessageBox::Yes);
     }
     int answer = 0;
     {

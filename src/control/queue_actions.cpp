@@ -8,17 +8,175 @@ QueueActions::QueueActions(ManagerSession& session, QueueModel& model, Prompter&
     : session_(session), model_(model), prompter_(prompter), host_(host),
       preferences_(preferences) {}
 
-bool QueueActions::Ask(std::string_view text, std::string_view caption) {
-    return prompter_.Message(text, caption, MessageIcon::Question, PromptButtons::YesNo) ==
-           PromptAnswer::Yes;
-}
-
 template <typename Exchange>
 auto QueueActions::Blocking(Exchange&& exchange) {
     host_.SetWaitCursor(true);
     const auto answer = exchange();
     host_.SetWaitCursor(false);
     return answer;
+}
+
+bool QueueActions::Ask(std::string_view text, std::string_view caption, PromptButtons buttons) {
+    return prompter_.Message(text, caption, MessageIcon::Question, buttons) == PromptAnswer::Yes;
+}
+
+namespace {
+// "3 jobs: Scene01, Failing, Done" and "12 jobs: A, B, C and 9 more"
+std::string CountAndNames(const std::vector<std::string>& names) {
+    constexpr size_t kNamed = 3;
+    std::string text = std::to_string(names.size()) + " jobs: ";
+    for (size_t i = 0; i < names.size() && i < kNamed; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > kNamed) {
+        text += " and " + std::to_string(names.size() - kNamed) + " more";
+    }
+    return text;
+}
+} // namespace
+
+void QueueActions::ActivateDeactivateJobs(const std::vector<std::string>& jobs) {
+    if (session_.ReadOnly() != 0) {
+        return;
+    }
+    std::vector<std::string> targets;
+    bool deactivate = false;
+    for (const std::string& name : jobs) {
+        const QueueSelection s = ResolveSelection(model_, kKindJob, name, {});
+        if (!CanActivateDeactivate(model_, s, 0)) {
+            continue;
+        }
+        const bool active = model_.Job(s.job).record.state == kJobActive;
+        if (targets.empty()) {
+            deactivate = active;
+        }
+        if (active == deactivate) {
+            targets.push_back(name);
+        }
+    }
+    if (targets.empty()) {
+        return;
+    }
+    if (targets.size() == 1) {
+        ActivateJob(ResolveSelection(model_, kKindJob, targets[0], {}));
+        return;
+    }
+    if (preferences_.confirmActivation &&
+        !Ask((deactivate ? "Deactivate " : "Activate ") + CountAndNames(targets) + "?",
+             deactivate ? "Deactivation Confirmation" : "Activation Confirmation")) {
+        return;
+    }
+    const uint16_t next = deactivate ? kJobInactive : kJobActive;
+    for (const std::string& name : targets) {
+        const int job = model_.FindJobByName(name);
+        if (job < 0) {
+            continue; // gone under the question
+        }
+        Blocking([&] { return session_.SetJobState(name, next); });
+        if (!session_.SessionExists()) {
+            return;
+        }
+        if (const int now = model_.FindJobByName(name); now >= 0) {
+            model_.SetJobState(now, next);
+        }
+    }
+    host_.Refresh();
+}
+
+void QueueActions::DeleteJobs(const std::vector<std::string>& jobs) {
+    if (session_.ReadOnly() != 0 || jobs.empty()) {
+        return;
+    }
+    if (jobs.size() == 1) {
+        DeleteJob(ResolveSelection(model_, kKindJob, jobs[0], {}));
+        return;
+    }
+    host_.SetActionInProgress(true);
+    if (preferences_.confirmDeletion &&
+        !Ask("Delete " + CountAndNames(jobs) + "?", "Job Deletion Confirmation",
+             PromptButtons::YesNoDefaultNo)) {
+        host_.SetActionInProgress(false);
+        return;
+    }
+    bool deletedAny = false;
+    for (const std::string& name : jobs) {
+        if (model_.FindJobByName(name) < 0) {
+            continue; // gone under the question
+        }
+        const int32_t deleted = Blocking([&] { return session_.DeleteJob(name); });
+        if (!session_.SessionExists()) {
+            host_.SetActionInProgress(false);
+            return;
+        }
+        if (deleted == 0) {
+            prompter_.Message("Error while deleting " + name, "Error", MessageIcon::Error,
+                              PromptButtons::Ok);
+            continue;
+        }
+        deletedAny = true;
+        if (const int job = model_.FindJobByName(name); job >= 0) {
+            model_.RemoveJob(job); // the tree follows
+        }
+        if (!session_.SessionExists()) {
+            host_.SetActionInProgress(false);
+            return;
+        }
+    }
+    if (deletedAny) {
+        host_.ArmPostDeletionRefresh();
+    }
+    host_.SetActionInProgress(false);
+}
+
+void QueueActions::RetryFailedServers(const std::vector<std::string>& jobs) {
+    if (session_.ReadOnly() != 0) {
+        return;
+    }
+    std::vector<std::string> withFailures;
+    int failed = 0;
+    for (const std::string& name : jobs) {
+        const int n = FailedServerCount(model_, model_.FindJobByName(name));
+        if (n > 0) {
+            withFailures.push_back(name);
+            failed += n;
+        }
+    }
+    if (failed == 0) {
+        return;
+    }
+    const std::string what =
+        failed == 1 ? "the failed server" : "the " + std::to_string(failed) + " failed servers";
+    const std::string of = withFailures.size() == 1 ? withFailures[0] : CountAndNames(withFailures);
+    if (preferences_.confirmActivation &&
+        !Ask("Retry " + what + " of " + of + "?", "Activation Confirmation")) {
+        return;
+    }
+    for (const std::string& name : withFailures) {
+        const int job = model_.FindJobByName(name);
+        if (job < 0) {
+            continue; // gone under the question
+        }
+        // the entries as they stand now: a refresh under the question may have changed them
+        std::vector<uint32_t> servers;
+        for (const JobServerEntry& e : model_.Job(job).entries) {
+            if ((e.state == kFailedRendering || e.state == kFailedConnection) &&
+                model_.FindServerById(e.serverId) >= 0) {
+                servers.push_back(e.serverId);
+            }
+        }
+        for (const uint32_t server : servers) {
+            if (const int j = model_.FindJobByName(name); j >= 0) {
+                if (const int e = model_.FindJobServerEntry(j, server); e >= 0) {
+                    model_.SetEntryState(j, e, kAssignedIdle);
+                }
+            }
+            Blocking([&] { return session_.ReactivateServer(name, server); });
+            if (!session_.SessionExists()) {
+                return;
+            }
+        }
+    }
+    host_.Refresh();
 }
 
 bool QueueActions::Refind(QueueSelection& s) const {
@@ -150,8 +308,15 @@ void QueueActions::UnassignServer(QueueSelection s) {
 }
 
 void QueueActions::OnDeleteEntireQueue() {
-    if (session_.ReadOnly() != 0 ||
-        !Ask("Are you sure you want to delete ALL jobs ", "Queue Deletion Confirmation")) {
+    if (session_.ReadOnly() != 0) {
+        return;
+    }
+    // One key would destroy much: the question says how much, and Enter answers No.
+    const int count = model_.JobCount();
+    const std::string how = "(" + std::to_string(count) + (count == 1 ? " job" : " jobs") + " on " +
+                            session_.LastConnectedName() + ")";
+    if (!Ask("Are you sure you want to delete ALL jobs " + how, "Queue Deletion Confirmation",
+             PromptButtons::YesNoDefaultNo)) {
         return;
     }
     host_.SetActionInProgress(true);

@@ -16,7 +16,9 @@
 #include "settings/settings.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class ActionsHost {
   public:
@@ -47,8 +49,23 @@ class QueueActions {
     void OnDeleteEntireQueue();
     void OnProperties();
 
+    // --- on many jobs at once (the jobs table's selection), named as the manager sent them ---
+    // One job goes the single job's way. Several: one question naming the count and the first
+    // names, under the same preference and caption as a single job's, then each job's request
+    // as the single action sends it (a job gone from the model meanwhile is skipped), then one
+    // refresh. The first job decides the direction: an active one deactivates every active job,
+    // any other activates every job that is not active.
+    void ActivateDeactivateJobs(const std::vector<std::string>& jobs);
+    // Deleting several asks with No as the default; one post-deletion refresh at the end.
+    void DeleteJobs(const std::vector<std::string>& jobs);
+    // Puts every failed server (states 12 and 17) of the jobs back to work: one question with
+    // "Activation Confirmation" (under Confirm Activation, Yes by default), UPSV for each, one
+    // refresh.
+    void RetryFailedServers(const std::vector<std::string>& jobs);
+
   private:
-    bool Ask(std::string_view text, std::string_view caption);
+    bool Ask(std::string_view text, std::string_view caption,
+             PromptButtons buttons = PromptButtons::YesNo);
     // Runs one exchange with the manager under the wait cursor and answers what it answered.
     template <typename Exchange>
     auto Blocking(Exchange&& exchange);

@@ -135,3 +135,17 @@ int ActivateButtonCommand(const QueueModel& model, const QueueSelection& s) {
     }
     return 0;
 }
+
+int FailedServerCount(const QueueModel& model, int job) {
+    if (job < 0 || job >= model.JobCount()) {
+        return 0;
+    }
+    int failed = 0;
+    for (const JobServerEntry& e : model.Job(job).entries) {
+        if ((e.state == kFailedRendering || e.state == kFailedConnection) &&
+            model.FindServerById(e.serverId) >= 0) {
+            ++failed;
+        }
+    }
+    return failed;
+}

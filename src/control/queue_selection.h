@@ -42,6 +42,10 @@ void ResolveSelection(const QueueModel& model, QueueSelection& selection);
 // The entry a server item stands for within `job`, by the rule above; -1 when none.
 int FindEntryForServerItem(const QueueModel& model, int job, std::string_view serverName);
 
+// The job's servers that failed (states 12 and 17) among those the server table knows; 0 for
+// no such job.
+int FailedServerCount(const QueueModel& model, int job);
+
 // --- availability; `readOnly` is the session's read-only flag ---
 bool CanActivateDeactivate(const QueueModel& model, const QueueSelection& s, int32_t readOnly);
 bool CanDelete(const QueueSelection& s, int32_t readOnly);

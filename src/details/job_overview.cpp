@@ -4,15 +4,19 @@
 #include "formatters.h"
 #include "tab_fills.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 
-JobServerCounts CountJobServers(const QueueModel& model, int job) {
+namespace {
+
+// The rule of CountJobServers over one job's entries, `known(id)` telling the servers the
+// table has.
+template <typename Known>
+JobServerCounts CountEntries(const std::vector<JobServerEntry>& entries, const Known& known) {
     JobServerCounts counts;
-    if (job < 0 || job >= model.JobCount()) {
-        return counts;
-    }
-    for (const JobServerEntry& e : model.Job(job).entries) {
-        if (e.state == kExcludedFromJob || model.FindServerById(e.serverId) < 0) {
+    for (const JobServerEntry& e : entries) {
+        if (e.state == kExcludedFromJob || !known(e.serverId)) {
             continue;
         }
         ++counts.total;
@@ -21,6 +25,67 @@ JobServerCounts CountJobServers(const QueueModel& model, int job) {
         } else if (e.state == kFailedRendering || e.state == kFailedConnection) {
             ++counts.failed;
         }
+    }
+    return counts;
+}
+
+// The server table's ids, as an open-addressing set small enough to stay in the cache and
+// looked up inline: a farm's few hundred servers against a million entries.
+class KnownIds {
+  public:
+    explicit KnownIds(const std::vector<ServerRecord>& servers) {
+        size_t size = 16;
+        while (size < servers.size() * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (const ServerRecord& s : servers) {
+            for (size_t at = Hash(s.id) & mask_;; at = (at + 1) & mask_) {
+                if (!slots_[at].used || slots_[at].id == s.id) {
+                    slots_[at] = {s.id, true};
+                    break;
+                }
+            }
+        }
+    }
+    bool operator()(uint32_t id) const {
+        for (size_t at = Hash(id) & mask_;; at = (at + 1) & mask_) {
+            if (!slots_[at].used) {
+                return false;
+            }
+            if (slots_[at].id == id) {
+                return true;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        uint32_t id = 0;
+        bool used = false;
+    };
+    static size_t Hash(uint32_t id) { return (id * 0x9E3779B1u) ^ (id >> 16); }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+} // namespace
+
+JobServerCounts CountJobServers(const QueueModel& model, int job) {
+    if (job < 0 || job >= model.JobCount()) {
+        return {};
+    }
+    return CountEntries(model.Job(job).entries,
+                        [&](uint32_t id) { return model.FindServerById(id) >= 0; });
+}
+
+std::vector<JobServerCounts> CountAllJobServers(const QueueModel& model) {
+    const KnownIds known(model.Servers());
+    std::vector<JobServerCounts> counts;
+    counts.reserve(static_cast<size_t>(model.JobCount()));
+    for (const JobEntry& job : model.Jobs()) {
+        counts.push_back(CountEntries(job.entries, known));
     }
     return counts;
 }
@@ -59,21 +124,26 @@ std::string FramesText(const JobRecord& job, int32_t framesProcessed) {
     return Format("%d/%lld", framesProcessed, static_cast<long long>(FramesWanted(job)));
 }
 
-std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate) {
+std::optional<uint64_t> EstimatedTimeLeft(const JobRecord& job, const JobProgress* estimate) {
     if (estimate == nullptr) {
-        return "N/A";
+        return std::nullopt;
     }
     const int64_t elapsed = JobElapsed(job, *estimate).value_or(0);
     const int32_t processed = estimate->framesProcessed;
     if (elapsed == 0 || processed == 0) {
-        return "N/A";
+        return std::nullopt;
     }
     const double wanted = (static_cast<double>(job.lastFrame) - job.firstFrame + 1) /
                           static_cast<double>(EffectiveEveryNth(job));
     const double left = static_cast<double>(elapsed) / processed * (wanted - processed);
     const auto ms = SaturatingCast<int64_t>(left);
     // a negative time (clocks that disagree, or more frames done than asked for) shows as zero
-    return FormatDuration(ms < 0 ? 0 : static_cast<uint64_t>(ms));
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms);
+}
+
+std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate) {
+    const std::optional<uint64_t> left = EstimatedTimeLeft(job, estimate);
+    return left ? FormatDuration(*left) : "N/A";
 }
 
 int JobActiveWithServer(const QueueModel& model, int job, uint32_t serverId) {
@@ -134,4 +204,37 @@ std::string ServerTipText(const QueueModel& model, int job, int entry,
     }
     const char* text = AssignmentStateText(e.state);
     return *text != '\0' ? text : "Unknown";
+}
+
+namespace {
+bool ContainsNoCase(std::string_view text, std::string_view folded) {
+    if (folded.size() > text.size()) {
+        return false;
+    }
+    for (size_t at = 0; at + folded.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < folded.size() && AsciiLower(text[at + i]) == folded[i]) {
+            ++i;
+        }
+        if (i == folded.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool JobMatchesFilter(std::string_view name, std::string_view submitter, uint16_t state,
+                      const JobServerCounts& servers, std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return ContainsNoCase(name, folded) || ContainsNoCase(submitter, folded) ||
+           ContainsNoCase(JobStateWords(state, servers), folded);
+}
+
+bool JobMatchesFilter(const JobRecord& job, const JobServerCounts& servers, std::string_view text) {
+    return JobMatchesFilter(FieldText(job.name), JobSubmitter(job), job.state, servers, text);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The job's servers by what they do: states 10 and 11 work, 12 and 17 failed; a server
 // excluded from the job (16) is not one of its servers. Entries whose server the table does not
@@ -20,6 +21,9 @@ struct JobServerCounts {
     bool operator==(const JobServerCounts&) const = default;
 };
 JobServerCounts CountJobServers(const QueueModel& model, int job);
+// CountJobServers of every job, by index, in one pass that looks the server ids up in a set
+// made once: what a view that shows every job counts after a load of a million entries.
+std::vector<JobServerCounts> CountAllJobServers(const QueueModel& model);
 
 // "Active", "Inactive", "Complete" (or "Unknown State"); an active job with a failed server
 // "Active - 2 of 8 servers failed", one with none working "Active - no server working".
@@ -37,6 +41,8 @@ std::string FramesText(const JobRecord& job, int32_t framesProcessed);
 // The summary tab's "Estimated time to completion": from the progress asked for the estimate
 // (none when the job does not want one), the time left at the pace so far, or "N/A".
 std::string EstimatedTimeText(const JobRecord& job, const JobProgress* estimate);
+// The same time left in milliseconds, none where the text says "N/A": what a view sorts by.
+std::optional<uint64_t> EstimatedTimeLeft(const JobRecord& job, const JobProgress* estimate);
 
 // The job in which the server `serverId` is at work (assigned and active), other than `job`:
 // the job a server "Assigned but active with another job" is busy with. -1 when the model
@@ -53,3 +59,10 @@ std::string JobTipText(const QueueModel& model, int job, const JobProgressCache*
 // work on another job with that job's name; else the assignment state's own words.
 std::string ServerTipText(const QueueModel& model, int job, int entry,
                           const FailureReasons* reasons);
+
+// Whether a job shows under the operator's filter: its name, its submitter or its state words
+// (JobStateWords) contain the text, letters A to Z compared without case, other bytes as they
+// are. An empty text keeps every job.
+bool JobMatchesFilter(std::string_view name, std::string_view submitter, uint16_t state,
+                      const JobServerCounts& servers, std::string_view text);
+bool JobMatchesFilter(const JobRecord& job, const JobServerCounts& servers, std::string_view text);

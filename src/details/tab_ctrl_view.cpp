@@ -4,6 +4,7 @@
 #include "details/failure_reasons.h"
 #include "details/formatters.h"
 #include "details/job_overview.h"
+#include "details/jobs_table_view.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/system_time_format.h"
@@ -15,26 +16,73 @@
 #include <QSignalBlocker>
 
 namespace {
-const char* const kManagerTabs[] = {"Manager Status", "Manager Configuration"};
+const char* const kManagerTabs[] = {"Manager Status", "Manager Configuration", "Jobs"};
+// rows above and below the table's viewport whose progress is asked too, so a scroll by a few
+// rows shows progress at once
+constexpr int kProgressMargin = 3;
 const char* const kJobTabs[] = {"Job Summary", "Advanced", "Server Statistics", "Log File"};
 const char* const kServerTabs[] = {"Server Status", "System", "Log File"};
 } // namespace
 
 CTabCtrlView::CTabCtrlView(QWidget* parent)
-    : QWidget(parent), tabs_(new QTabBar(this)), list_(new CPropertyListCtrl(this)) {
+    : QWidget(parent), tabs_(new QTabBar(this)), list_(new CPropertyListCtrl(this)),
+      jobs_(new CJobsTableView(this)) {
     tabs_->setExpanding(false);
     tabs_->setFocusPolicy(Qt::NoFocus); // the tab control never takes the focus
     tabs_->setDrawBase(true);
     list_->hide();
+    jobs_->hide();
+    jobs_->SetActivateHook([this](const std::string& job) {
+        if (host_ != nullptr) {
+            host_->SelectJobItem(job);
+        }
+    });
+    jobs_->SetContextMenuHook([this](const std::string& job, const QPoint& at) {
+        if (host_ != nullptr) {
+            host_->ShowJobMenu(job, at);
+        }
+    });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int) { OnTabSelChange(kTabControlId); });
 }
 
 void CTabCtrlView::Attach(ManagerSession& session, QueueModel& model, DetailsHost& host,
-                          FailureReasons* reasons) {
+                          FailureReasons* reasons, JobProgressCache* progress) {
     session_ = &session;
     model_ = &model;
     host_ = &host;
     reasons_ = reasons;
+    if (progress != nullptr) {
+        jobs_->Attach(model, *progress);
+    }
+}
+
+void CTabCtrlView::Detach() {
+    jobs_->Detach();
+}
+
+bool CTabCtrlView::JobsShown() const {
+    return tabSetKind_ == kKindRoot && tabs_->currentIndex() == kJobsTab;
+}
+
+bool CTabCtrlView::SummaryShown() const {
+    return tabSetKind_ == kKindJob && tabs_->currentIndex() == kJobSummaryTab;
+}
+
+std::vector<int> CTabCtrlView::VisibleJobs() const {
+    if (!JobsShown() || !jobs_->isVisible()) {
+        return {};
+    }
+    return jobs_->VisibleJobs(kProgressMargin);
+}
+
+void CTabCtrlView::ShowDisplay() {
+    if (!listCreated_) {
+        return;
+    }
+    const bool jobs = JobsShown();
+    jobs_->setGeometry(list_->geometry());
+    list_->setVisible(!jobs);
+    jobs_->setVisible(jobs);
 }
 
 void CTabCtrlView::OnInitialUpdate() {
@@ -50,7 +98,7 @@ void CTabCtrlView::resizeEvent(QResizeEvent* event) {
     if (listCreated_) {
         // the list keeps its place and takes the display area's size
         list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
-        list_->show();
+        ShowDisplay();
         SetShownColumnWidths();
     }
 }
@@ -75,22 +123,24 @@ void CTabCtrlView::ShowTabsForKind(int kind) {
         while (tabs_->count() > 0) {
             tabs_->removeTab(0);
         }
-        auto install = [&](const auto& names) {
+        auto install = [&](const auto& names, int first) {
             for (const char* name : names) {
                 tabs_->addTab(name);
             }
-            tabs_->setCurrentIndex(0);
+            tabs_->setCurrentIndex(first);
             tabSetKind_ = kind;
         };
         switch (kind) {
         case kKindRoot:
-            install(kManagerTabs);
+            // the root opens on the Jobs tab when that was its tab shown last, so the table is
+            // one click from a job and back
+            install(kManagerTabs, jobsTabLast_ ? kJobsTab : kManagerStatusTab);
             break;
         case kKindJob:
-            install(kJobTabs);
+            install(kJobTabs, 0);
             break;
         case kKindServer:
-            install(kServerTabs);
+            install(kServerTabs, 0);
             break;
         default:
             break;
@@ -100,8 +150,14 @@ void CTabCtrlView::ShowTabsForKind(int kind) {
 }
 
 void CTabCtrlView::OnTabSelChange(int controlId) {
-    if (session_ == nullptr || fillsHeld_ || !session_->SessionExists() ||
-        controlId != kTabControlId) {
+    if (controlId != kTabControlId) {
+        return;
+    }
+    if (tabSetKind_ == kKindRoot) {
+        jobsTabLast_ = tabs_->currentIndex() == kJobsTab;
+    }
+    ShowDisplay();
+    if (session_ == nullptr || fillsHeld_ || !session_->SessionExists()) {
         return;
     }
     const int tab = tabs_->currentIndex();
@@ -150,6 +206,9 @@ bool CTabCtrlView::Fill(int tab) {
 }
 
 bool CTabCtrlView::FillManager(int tab) {
+    if (tab == kJobsTab) {
+        return true; // the table follows the queue by itself: nothing to ask
+    }
     ManagerSession& session = *session_;
     host_->SetWaitCursor(true);
     ManagerInfo info{};

@@ -18,8 +18,10 @@
 #include <vector>
 
 class CPropertyListCtrl;
+class CJobsTableView;
 class DetailsHost;
 class FailureReasons;
+class JobProgressCache;
 class ManagerSession;
 class QueueModel;
 struct DetailRow;
@@ -30,7 +32,8 @@ class CTabCtrlView : public QWidget {
     static constexpr int kTabControlId = 59649;
 
     // The tabs of each set, by index.
-    enum ManagerTab { kManagerStatusTab = 0, kManagerConfigurationTab = 1 };
+    // The Jobs tab comes after the manager's own two, whose indices stay.
+    enum ManagerTab { kManagerStatusTab = 0, kManagerConfigurationTab = 1, kJobsTab = 2 };
     enum JobTab {
         kJobSummaryTab = 0,
         kJobAdvancedTab = 1,
@@ -40,9 +43,26 @@ class CTabCtrlView : public QWidget {
     enum ServerTab { kServerStatusTab = 0, kServerSystemTab = 1, kServerLogTab = 2 };
 
     explicit CTabCtrlView(QWidget* parent = nullptr);
-    // `reasons`, when given, gives a failed server's status its last error.
+    // `reasons`, when given, gives a failed server's status its last error; `progress`, when
+    // given, is what the jobs table shows of each job's progress (without it the table stays
+    // empty).
     void Attach(ManagerSession& session, QueueModel& model, DetailsHost& host,
-                FailureReasons* reasons = nullptr);
+                FailureReasons* reasons = nullptr, JobProgressCache* progress = nullptr);
+    // Stops the jobs table following the model (before the model goes).
+    void Detach();
+
+    // --- the Jobs tab ---
+    CJobsTableView* JobsTable() { return jobs_; }
+    bool JobsShown() const;
+    // The jobs whose progress is worth asking: the table's rows in view and a margin, while
+    // the Jobs tab shows; none otherwise.
+    std::vector<int> VisibleJobs() const;
+    // Whether the root's tabs open on the Jobs tab: it was the root's tab shown last. Kept in
+    // the settings file across runs.
+    bool JobsTabLast() const { return jobsTabLast_; }
+    void SetJobsTabLast(bool last) { jobsTabLast_ = last; }
+    // A job's summary is showing: filled again, to follow its progress.
+    bool SummaryShown() const;
     // The item now selected in the tree; the next fill shows it.
     void SetSelection(const QueueSelection& selection) { selection_ = selection; }
     const QueueSelection& Selection() const { return selection_; }
@@ -86,6 +106,8 @@ class CTabCtrlView : public QWidget {
     bool FillJob(int tab);
     bool FillServer(int tab);
     bool FillManager(int tab);
+    // The list or the jobs table in the display area, as the tab wants.
+    void ShowDisplay();
 
     ManagerSession* session_ = nullptr;
     QueueModel* model_ = nullptr;
@@ -95,6 +117,8 @@ class CTabCtrlView : public QWidget {
     bool fillsHeld_ = false;
     QTabBar* tabs_;
     CPropertyListCtrl* list_;
+    CJobsTableView* jobs_;
+    bool jobsTabLast_ = false;
     int tabSetKind_ = -1;
     bool listCreated_ = false;
     bool widthsSet_ = false;

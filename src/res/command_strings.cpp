@@ -29,6 +29,8 @@ const char* CommandString(int id) {
         return "Delete all Jobs from Queue";
     case ids::kReport:
         return "Generates Report File";
+    case ids::kRetryFailed:
+        return "Put every failed server of the selected jobs back to work\nRetry Failed Servers";
     case ids::kClockPane:
         return "12:59:59 AM";
     case ids::kSplit:

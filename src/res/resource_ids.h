@@ -18,6 +18,8 @@ inline constexpr int kActivate = 32782;
 inline constexpr int kPreferences = 32783;
 inline constexpr int kDeleteQueue = 32784;
 inline constexpr int kReport = 32785;
+// beyond the program's first commands: every failed server of the selected jobs back to work
+inline constexpr int kRetryFailed = 32790;
 inline constexpr int kSplit = 57653;
 inline constexpr int kAbout = 57664;
 inline constexpr int kExit = 57665;
@@ -41,6 +43,8 @@ inline constexpr int kDragScrollTimer = 4;
 inline constexpr int kAutoRefreshTimer = 7;
 // the live updates: the progress of the jobs in view, the logs of failed servers in view
 inline constexpr int kProgressTimer = 8;
+// the next attempt to reconnect to a manager whose connection was lost
+inline constexpr int kReconnectTimer = 9;
 } // namespace ids
 
 // The command strings: status-bar prompt, then after "\n" the tool tip.

@@ -1,5 +1,6 @@
 #include "server_tree.h"
 
+#include "details/job_overview.h"
 #include "drag_picture.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
@@ -81,6 +82,7 @@ void CServerTree::BuildContextMenu() {
         {ids::kConnect, "Connect"},
         {0, nullptr},
         {ids::kDeactivate, "Activate/Deactivate"},
+        {ids::kRetryFailed, "Retry Failed Servers"},
         {ids::kDelete, "Delete"},
         {ids::kReport, "Report..."},
         {0, nullptr},
@@ -188,6 +190,59 @@ void CServerTree::BuildJob(int j) {
     items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
 }
 
+void CServerTree::SetFilter(std::string text) {
+    filter_ = std::move(text);
+    ApplyFilter();
+}
+
+void CServerTree::ApplyFilter(int row) {
+    const QModelIndex root = items_->RootIndex();
+    const int jobs = items_->JobCount();
+    if (!root.isValid() || model_ == nullptr) {
+        jobsShown_ = 0;
+        return;
+    }
+    auto keep = [&](const JobServerCounts& counts, int job) {
+        return filter_.empty() ||
+               (job >= 0 && JobMatchesFilter(model_->Job(job).record, counts, filter_));
+    };
+    if (row >= 0) {
+        if (row < jobs) {
+            const int job = model_->FindJobByTreeItem(items_->JobItem(row).handle);
+            if (job >= 0 && static_cast<size_t>(job) < counts_.size() && !countsStale_) {
+                counts_[static_cast<size_t>(job)] = CountJobServers(*model_, job);
+            }
+            const bool was = !isRowHidden(row, root);
+            const bool now =
+                keep(job >= 0 ? CountJobServers(*model_, job) : JobServerCounts{}, job);
+            setRowHidden(row, root, !now);
+            jobsShown_ += (now ? 1 : 0) - (was ? 1 : 0);
+        }
+    } else {
+        // the counts of every job in one pass, once a load: a keystroke filters a farm of a
+        // million rows, and only the state words need them
+        if (!filter_.empty() && countsStale_) {
+            counts_ = CountAllJobServers(*model_);
+            countsStale_ = false;
+        }
+        const std::vector<JobServerCounts>& counts = counts_;
+        jobsShown_ = 0;
+        for (int r = 0; r < jobs; ++r) {
+            const int job =
+                filter_.empty() ? -1 : model_->FindJobByTreeItem(items_->JobItem(r).handle);
+            const bool shown =
+                keep(job >= 0 ? counts[static_cast<size_t>(job)] : JobServerCounts{}, job);
+            if (isRowHidden(r, root) == shown) {
+                setRowHidden(r, root, !shown);
+            }
+            jobsShown_ += shown ? 1 : 0;
+        }
+    }
+    if (host_ != nullptr) {
+        host_->FilterApplied(jobsShown_, jobs);
+    }
+}
+
 void CServerTree::FinishBuild() {
     if (!build_) {
         return;
@@ -201,6 +256,7 @@ void CServerTree::FinishBuild() {
     }
     items_->AppendJobs(std::move(build_->jobs), std::move(serverNames));
     build_.reset();
+    ApplyFilter();
     expand(items_->RootIndex());
     setFocus();
 }
@@ -208,6 +264,7 @@ void CServerTree::FinishBuild() {
 // --- what the queue model tells ---------------------------------------------------------
 
 void CServerTree::QueueLoadStarted() {
+    countsStale_ = true;
     BeginBuild(*model_);
 }
 
@@ -219,7 +276,15 @@ void CServerTree::QueueLoaded(const QueueChanges& /*changes*/) {
     FinishBuild();
 }
 
+void CServerTree::JobRemoved(int job, std::string_view name) {
+    if (!countsStale_ && job >= 0 && static_cast<size_t>(job) < counts_.size()) {
+        counts_.erase(counts_.begin() + job);
+    }
+    RemoveJobItem(name);
+}
+
 void CServerTree::QueueCleared() {
+    countsStale_ = true;
     // a load that failed: only the root is left, or nothing when the session's end emptied
     // the tree already
     AbandonBuild();
@@ -227,13 +292,19 @@ void CServerTree::QueueCleared() {
 
 void CServerTree::JobStateSet(int job, uint16_t /*state*/) {
     ShowJobStates(*items_, *model_, job);
+    if (!filter_.empty()) {
+        ApplyFilter(FindJobItem(*items_, FieldText(model_->Job(job).record.name)));
+    }
 }
 
 void CServerTree::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
     ShowJobStates(*items_, *model_, job);
+    if (!filter_.empty()) {
+        ApplyFilter(FindJobItem(*items_, FieldText(model_->Job(job).record.name)));
+    }
 }
 
-void CServerTree::JobRemoved(int /*job*/, std::string_view name) {
+void CServerTree::RemoveJobItem(std::string_view name) {
     int row = FindJobItem(*items_, name);
     if (row < 0) {
         return;
@@ -397,7 +468,6 @@ void CServerTree::SelectItem(const QModelIndex& index) {
 
 void CServerTree::OnInitialUpdate(const std::function<void()>& postFocusCommand) {
     postFocusCommand();
-    timers_.SetTimer(ids::kDragScrollTimer, 100);
 }
 
 // --- hit-testing ------------------------------------------------------------------------
@@ -557,6 +627,11 @@ void CServerTree::OnBeginDrag(const QPoint& cursor) {
     if (host_ == nullptr || model_ == nullptr || host_->ReadOnly() != 0) {
         return;
     }
+    // the order a drop sends is the whole queue's: not while the filter hides part of it
+    if (jobsShown_ < items_->JobCount() && !filter_.empty()) {
+        host_->ShowStatus("Clear the filter to reorder jobs");
+        return;
+    }
     treeRect_ = QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
     // The item that was pressed: the cursor has moved by the drag distance since, perhaps
     // onto the next row.
@@ -573,6 +648,9 @@ void CServerTree::OnBeginDrag(const QPoint& cursor) {
     imageInside_ = true;
     dragging_ = true;
     host_->SetActionInProgress(true);
+    // the scroll ticks only while a drag is under way: an idle window is not woken ten times a
+    // second for nothing
+    timers_.SetTimer(ids::kDragScrollTimer, 100);
 
     const TreeItemParts parts = ItemParts(draggedItem_);
     QStyleOptionViewItem option;
@@ -736,6 +814,7 @@ void CServerTree::EndDrag() {
     if (!dragging_) {
         return;
     }
+    timers_.KillTimer(ids::kDragScrollTimer);
     picture_->End();
     SetDropHighlight(QModelIndex());
     dragging_ = false;
@@ -847,20 +926,14 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
         return;
     }
     host_->UpdateCommandUI();
-    for (QAction* action : contextMenu_->actions()) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        const int id = action->data().toInt();
-        action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll ||
-                           host_->CommandEnabled(id));
-    }
     // The menu runs an event loop of its own, in which the auto refresh would rebuild the
     // tree and could move the selection to another job: the command chosen must act on the
     // item that was clicked, or on nothing.
     const QueueSelection clicked = SelectionOf(item);
     host_->SetActionInProgress(true);
-    QAction* chosen = menuRunner_(*contextMenu_, at);
+    QAction* chosen = RunContextMenu(
+        at, [this](int id) { return host_->CommandEnabled(id); },
+        [this](int id) { return host_->CommandText(id); });
     host_->SetActionInProgress(false);
     if (chosen == nullptr || !host_->SessionExists()) {
         return;
@@ -871,6 +944,23 @@ void CServerTree::OnRightClick(const QPoint& point, const QPoint& cursor) {
         return;
     }
     OnCommand(chosen->data().toInt());
+}
+
+QAction* CServerTree::RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled,
+                                     const std::function<QString(int id)>& text) {
+    for (QAction* action : contextMenu_->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const int id = action->data().toInt();
+        action->setEnabled(id == ids::kExpandAll || id == ids::kCollapseAll || enabled(id));
+        if (text) {
+            if (const QString shown = text(id); !shown.isEmpty()) {
+                action->setText(shown);
+            }
+        }
+    }
+    return menuRunner_(*contextMenu_, at);
 }
 
 void CServerTree::OnCommand(int id) {
@@ -885,6 +975,7 @@ void CServerTree::OnCommand(int id) {
     case ids::kConnect:
     case ids::kDelete:
     case ids::kDeactivate:
+    case ids::kRetryFailed:
     case ids::kExpandAll:
     case ids::kCollapseAll:
         host_->RunCommand(id);

@@ -10,6 +10,7 @@
 // give the drag's pictures and hit rules, and it returns at once on the offscreen platform.
 
 #include "control/queue_selection.h"
+#include "details/job_overview.h"
 #include "net/queue_listener.h"
 #include "net/queue_model.h"
 #include "platform/window_timers.h"
@@ -101,6 +102,14 @@ class CServerTree : public QTreeView, public QueueListener {
     // found again by its text and its parent's; the last visible item when it is gone.
     void RestoreViewState(const TreeViewState& state);
 
+    // The operator's filter (JobMatchesFilter): the jobs it does not keep are hidden with their
+    // servers; the root always shows. Rows are hidden only: the selection, the model and what
+    // the commands act on stay as they are. Kept across loads and state changes.
+    void SetFilter(std::string text);
+    const std::string& Filter() const { return filter_; }
+    // Jobs shown under the filter, of the jobs there are.
+    int JobsShown() const { return jobsShown_; }
+
     // The jobs (model indices) with a failed server shown in the viewport or selected: whose
     // logs are worth bringing up to date for their servers' tool tips and status.
     std::vector<int> JobsWithFailedServersInView() const;
@@ -109,7 +118,7 @@ class CServerTree : public QTreeView, public QueueListener {
     QModelIndex SelectedItem() const;
     void SelectItem(const QModelIndex& index);
 
-    // Posts the focus command to the main window and starts the drag-scroll timer.
+    // Posts the focus command to the main window.
     void OnInitialUpdate(const std::function<void()>& postFocusCommand);
     WindowTimers& Timers() { return timers_; }
 
@@ -133,6 +142,11 @@ class CServerTree : public QTreeView, public QueueListener {
     void SetMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
     // A command of the pop-up menu, for the selected item.
     void OnCommand(int id);
+    // The menu at a screen position with its entries enabled as `enabled` says (Expand All and
+    // Collapse All always): the entry chosen, or nullptr. What it is for is the caller's.
+    // `text`, when given, names an entry afresh where it answers a text (a count in it).
+    QAction* RunContextMenu(const QPoint& at, const std::function<bool(int id)>& enabled,
+                            const std::function<QString(int id)>& text = {});
 
     // --- QueueListener ---
     void QueueLoadStarted() override;
@@ -144,6 +158,7 @@ class CServerTree : public QTreeView, public QueueListener {
     // The job's item goes; when it or one of its servers was selected, the selection moves to
     // the next job, the one before, or the root, as the tree control does, and its tabs fill.
     void JobRemoved(int job, std::string_view name) override;
+    void AllJobsRemoved() override { countsStale_ = true; }
 
   protected:
     bool event(QEvent* event) override;
@@ -180,6 +195,9 @@ class CServerTree : public QTreeView, public QueueListener {
     void AbandonBuild();
 
     void BuildContextMenu();
+    // Shows or hides every job row by the filter (one job row when `row` is given).
+    void ApplyFilter(int row = -1);
+    void RemoveJobItem(std::string_view name);
     void OnTimer(int id);
     void OnBeginDrag(const QPoint& cursor);
     void OnDragMove(const QPoint& cursor);
@@ -199,6 +217,11 @@ class CServerTree : public QTreeView, public QueueListener {
     QueueTreeModel* items_;
     QueueModel* model_ = nullptr;
     std::unique_ptr<Build> build_;
+    std::string filter_;
+    int jobsShown_ = 0;
+    // every job's servers counted, for the filter's state words; worked out again after a load
+    std::vector<JobServerCounts> counts_;
+    bool countsStale_ = true;
     TreeHost* host_ = nullptr;
     WindowTimers timers_;
 

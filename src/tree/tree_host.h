@@ -5,7 +5,10 @@
 
 #include "control/queue_selection.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class TreeHost {
@@ -34,11 +37,19 @@ class TreeHost {
     // Reloads the queue and puts the tree's view state back (the window's Refresh).
     virtual void Refresh() = 0;
 
+    // A word for the status bar (a drag refused while the filter hides jobs); what the filter
+    // shows, `shown` jobs of `total`, after each time it was applied.
+    virtual void ShowStatus(std::string_view /*text*/) {}
+    virtual void FilterApplied(int /*shown*/, int /*total*/) {}
+
     // Applies the window's enabling rules to its commands; CommandEnabled then tells whether
     // a command (an id of res/resource_ids.h) is enabled, so the pop-up menu follows the
     // window's one set of rules.
     virtual void UpdateCommandUI() = 0;
     virtual bool CommandEnabled(int commandId) = 0;
+    // The text the window's command shows now, when it carries more than its name (a count);
+    // empty otherwise.
+    virtual QString CommandText(int /*commandId*/) { return {}; }
     // Runs the window's handler of a command, as its menu would: Connect, Delete,
     // Activate/Deactivate, Properties, Report, Expand All, Collapse All. The Delete key
     // arrives here too.

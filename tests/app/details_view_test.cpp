@@ -70,7 +70,7 @@ using Strings = std::vector<std::string>;
 
 TEST_F(Details, TabSetsFollowTheSelection) {
     OpenDemo();
-    EXPECT_EQ(TabTexts(), (Strings{"Manager Status", "Manager Configuration"}));
+    EXPECT_EQ(TabTexts(), (Strings{"Manager Status", "Manager Configuration", "Jobs"}));
     // PROPERTY a third of the list's width at its first fill, which was before the window
     // took this size; VALUE reaches the list's right edge
     const int width = View()->List()->viewport()->width();
@@ -105,8 +105,8 @@ TEST_F(Details, TabSetsFollowTheSelection) {
     EXPECT_EQ(TabTexts(), (Strings{"Server Status", "System", "Log File"}));
     EXPECT_EQ(View()->Tabs()->currentIndex(), 0);
     // with the last error its job's log holds, and when it was written
-    EXPECT_EQ(Value("Server status").rfind(
-                  "Failed rendering: frame 7, Out of memory while loading textures, ", 0),
+    EXPECT_EQ(Value("Server status")
+                  .rfind("Failed rendering: frame 7, Out of memory while loading textures, ", 0),
               0u)
         << Value("Server status");
     Shot("tabs_server");

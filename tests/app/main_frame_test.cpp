@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <map>
+#include <regex>
+
 namespace {
 
 using MainFrame = FrameFixture;
@@ -68,7 +72,7 @@ TEST_F(MainFrame, StartsWithDefaultsWithoutASettingsFile) {
     EXPECT_EQ(frame->Splitter()->sizes().value(0), 240);
     EXPECT_EQ(frame->Session().ManagerPort(), 1710);
     EXPECT_EQ(frame->Timers().Period(ids::kAutoRefreshTimer), 60000);
-    EXPECT_EQ(frame->Tree()->Timers().Period(ids::kDragScrollTimer), 100);
+    EXPECT_FALSE(frame->Tree()->Timers().IsRunning(ids::kDragScrollTimer)); // no drag yet
     EXPECT_EQ(frame->StatusBar()->Timers().Period(ids::kClockTimer), 1000);
     EXPECT_TRUE(frame->ToolBar()->ManagerText().empty());
     EXPECT_FALSE(frame->Action(ids::kConnect)->isEnabled());
@@ -121,13 +125,19 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
     Open();
     frame->setGeometry(100, 50, 700, 550);
     Close();
-    EXPECT_EQ(ReadIni(), "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
-                         "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
-                         "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
-                         "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
-                         "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n\n"
-                         "[Jobs Table]\nColumn Widths=\nColumn Order=\nSort Column=0\n"
-                         "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+    const std::string ini = ReadIni();
+    // the Parts' sections byte for byte, then the jobs table's, whose widths come from the font
+    const std::string parts =
+        "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
+        "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
+        "Target Position=AFTER\nAuto Connect=YES\nAuto Refresh=YES\n"
+        "Confirm Activation=YES\nConfirm Deletion=YES\nRefresh Rate=1\n\n"
+        "[Manager List]\nLast Connection=\n\n[Connection]\nManager Port=1710\n";
+    ASSERT_EQ(ini.substr(0, parts.size()), parts);
+    const std::regex jobsTable("\n\\[Jobs Table\\]\nColumn Widths=(\\d+,){10}\\d+\n"
+                               "Column Order=0,1,2,3,4,5,6,7,8,9,10\nSort Column=0\n"
+                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+    EXPECT_TRUE(std::regex_match(ini.substr(parts.size()), jobsTable)) << ini;
 }
 
 TEST_F(MainFrame, ADamagedPlacementStillOpensOnTheDesktop) {
@@ -373,11 +383,73 @@ TEST_F(MainFrame, ClockPaneFlipsOnAClickAndTheMessagePaneDoesNot) {
     const QPoint clock = bar->ClockPane()->geometry().center();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, clock);
     EXPECT_FALSE(bar->ClockShowsTime());
-    EXPECT_EQ(bar->ClockPane()->text().count('/'), 2); // a date
+    EXPECT_EQ(bar->ClockPaneText().count('/'), 2); // a date
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->MessagePane()->geometry().center());
     EXPECT_FALSE(bar->ClockShowsTime());
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, clock);
     EXPECT_TRUE(bar->ClockShowsTime());
+}
+
+// Counts the paints of the widgets it watches, and the status bar's requests for a new layout.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched->objectName().toStdString()];
+        } else if (event->type() == QEvent::LayoutRequest) {
+            ++layoutRequests;
+        }
+        return false;
+    }
+    std::map<std::string, int> paints;
+    int layoutRequests = 0;
+};
+
+// The clock ticks every second of the window's life: a tick repaints the clock pane and nothing
+// else, at once and only when its text changed, and never lays the status bar out again.
+TEST_F(MainFrame, AClockTickRepaintsTheClockPaneAlone) {
+    Open();
+    CClockStatusBar* bar = frame->StatusBar();
+    std::tm start{};
+    start.tm_year = 99;
+    start.tm_mon = 2;
+    start.tm_mday = 14;
+    start.tm_hour = 21;
+    start.tm_min = 5;
+    start.tm_sec = 7;
+    start.tm_isdst = -1;
+    std::time_t now = std::mktime(&start);
+    bar->SetTimeSource([&] { return now; });
+    bar->Timers().Fire(ids::kClockTimer);
+    Pump();
+    ASSERT_EQ(bar->ClockPaneText(), "09:05:07 PM");
+    const QRect pane = bar->ClockPane()->geometry();
+
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    int child = 0;
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        if (w != bar->ClockPane()) {
+            w->setObjectName(QString("pane %1").arg(child++));
+        }
+        w->installEventFilter(&counter);
+    }
+    bar->ClockPane()->setObjectName("clock");
+    for (int tick = 1; tick <= 3; ++tick) {
+        ++now;
+        bar->Timers().Fire(ids::kClockTimer);
+        // painted within the tick: nothing is posted to wake the event loop once more
+        EXPECT_EQ(counter.paints["clock"], tick);
+        Pump();
+    }
+    EXPECT_EQ(bar->ClockPaneText(), "09:05:10 PM");
+    EXPECT_EQ(counter.paints, (std::map<std::string, int>{{"clock", 3}}));
+    EXPECT_EQ(counter.layoutRequests, 0);
+    EXPECT_EQ(bar->ClockPane()->geometry(), pane);
+
+    bar->Timers().Fire(ids::kClockTimer); // the same second: nothing new to show
+    Pump();
+    EXPECT_EQ(counter.paints, (std::map<std::string, int>{{"clock", 3}}));
 }
 
 TEST_F(MainFrame, ProgressBarSitsBesideTheTextWhileLoading) {
@@ -420,7 +492,7 @@ TEST_F(MainFrame, ToolBarGapsAndTreeLines) {
     for (QAction* a : frame->ToolBar()->actions()) {
         layout += a->isSeparator() ? "|" : a->data().toInt() != 0 ? "b" : "w";
     }
-    EXPECT_EQ(layout, "w|b||bb||b||b");
+    EXPECT_EQ(layout, "ww|b||bb||b||b"); // the manager box and the jobs filter, then the buttons
 
     CServerTree* tree = frame->Tree();
     tree->expand(tree->Items()->JobIndex(0));

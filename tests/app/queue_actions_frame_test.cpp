@@ -33,22 +33,9 @@ namespace {
 class Operator : public FrameFixture {
   protected:
     void OpenLogged(const std::vector<std::string>& extra = {}) {
-        log = dir.path().toStdString() + "/requests.log";
-        std::vector<std::string> args{"--request-log", log};
-        args.insert(args.end(), extra.begin(), extra.end());
-        OpenDemo(args);
+        OpenDemoLogged(extra);
         prompter.asked.clear();
         tree = frame->Tree();
-    }
-    // The codes the simulator handled since the last call.
-    std::vector<std::string> Requests() {
-        std::istringstream in(ReadWholeFile(log).substr(seen));
-        seen = ReadWholeFile(log).size();
-        std::vector<std::string> codes;
-        for (std::string client, code; in >> client >> code;) {
-            codes.push_back(code);
-        }
-        return codes;
     }
     static bool Has(const std::vector<std::string>& codes, const std::string& code) {
         return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -77,8 +64,6 @@ class Operator : public FrameFixture {
         DropJobOn(onto, BeginDragJob(from));
     }
 
-    std::string log;
-    size_t seen = 0;
     CServerTree* tree = nullptr;
 };
 
@@ -253,19 +238,30 @@ TEST_F(Operator, EveryMenuCommandReachesItsHandler) {
 }
 
 // The real boxes: Enter answers a question Yes, Escape No.
-TEST(Questions, EnterAnswersYes) {
+// The real boxes: Enter answers a question Yes, Escape No; a question whose Yes destroys much
+// takes No for Enter.
+TEST(Questions, EnterAnswersTheDefault) {
     QWidget owner;
     MessageBoxPrompter prompter(&owner);
-    for (auto [key, answer] : {std::pair{Qt::Key_Return, PromptAnswer::Yes},
-                               std::pair{Qt::Key_Escape, PromptAnswer::No}}) {
-        QTimer::singleShot(100, [k = key] {
+    const struct {
+        PromptButtons buttons;
+        Qt::Key key;
+        PromptAnswer answer;
+    } cases[] = {
+        {PromptButtons::YesNo, Qt::Key_Return, PromptAnswer::Yes},
+        {PromptButtons::YesNo, Qt::Key_Escape, PromptAnswer::No},
+        {PromptButtons::YesNoDefaultNo, Qt::Key_Return, PromptAnswer::No},
+        {PromptButtons::YesNoDefaultNo, Qt::Key_Escape, PromptAnswer::No},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(100, [k = c.key] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 QTest::keyClick(box, k);
             }
         });
-        EXPECT_EQ(prompter.Message("Confirm Job Deactivation?", "Deactivation Confirmation",
-                                   MessageIcon::Question, PromptButtons::YesNo),
-                  answer);
+        EXPECT_EQ(prompter.Message("Are you sure you want to delete ALL jobs (2 jobs on r)",
+                                   "Queue Deletion Confirmation", MessageIcon::Question, c.buttons),
+                  c.answer);
     }
 }
 

@@ -209,14 +209,17 @@ TEST_F(Actions, TheWholeQueueGoesJobByJobThenOneRefresh) {
     peer.Expect(B(BuildDELE("shot"))).ReplyInt32(0); // refusals are silent
     peer.Expect(B(BuildDELE("done"))).ReplyInt32(1);
     Connect(peer);
-    prompter.answers = {PromptAnswer::No};
-    actions.OnDeleteEntireQueue();
+    actions.OnDeleteEntireQueue(); // Enter answers No: its default button
     EXPECT_EQ(model.JobCount(), 2);
+    prompter.answers = {PromptAnswer::Yes};
     actions.OnDeleteEntireQueue();
     EXPECT_EQ(model.JobCount(), 0);
     EXPECT_EQ(Questions(), (std::vector<std::string>(
                                2, "Queue Deletion Confirmation: Are you sure you want to delete "
-                                  "ALL jobs ")));
+                                  "ALL jobs (2 jobs on 127.0.0.1)")));
+    for (const auto& a : prompter.asked) {
+        EXPECT_EQ(a.buttons, PromptButtons::YesNoDefaultNo);
+    }
     EXPECT_EQ(host.calls, (Calls{"action on", "refresh", "action off"}));
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
@@ -227,6 +230,7 @@ TEST_F(Actions, AConnectionLostInTheMiddleStopsTheCommand) {
     ScriptFarm(peer);
     peer.Expect(B(BuildDELE("shot"))).Close(); // the second job is never asked for
     Connect(peer);
+    prompter.answers = {PromptAnswer::Yes};
     actions.OnDeleteEntireQueue();
     EXPECT_FALSE(session.SessionExists());
     EXPECT_EQ(host.calls, (Calls{"action on", "action off"}));
@@ -317,6 +321,7 @@ TEST_F(Actions, EveryControlCommandRunsUnderTheWaitCursor) {
     actions.OnDelete();
     Select(kKindJob, "shot");
     actions.OnDelete();
+    prompter.answers = {PromptAnswer::Yes};
     actions.OnDeleteEntireQueue();
     std::vector<bool> expected;
     for (int request = 0; request < 5; ++request) {
@@ -361,3 +366,140 @@ TEST_F(Actions, PropertiesOpenForTheEntrysOwnServer) {
 }
 
 } // namespace
+
+// --- many jobs at once -------------------------------------------------------------------
+
+class ManyJobs : public Actions {
+  protected:
+    // "a", "b", "c" active, "d" inactive; "a" with r1 failed and r2 failed to connect, "b"
+    // with r1 failed.
+    void ScriptMany(ScriptPeer& peer, int32_t readOnly = 0) {
+        Handshake(peer, readOnly);
+        auto job = [](const char* name, uint16_t state, int32_t id) {
+            JobRecord r = MakeJob(name, 2, id);
+            r.state = state;
+            return r;
+        };
+        peer.Expect("LIST").Reply(ListReply({MakeServer("r1", 7), MakeServer("r2", 8)}));
+        peer.Expect("LJOB").Reply(LjobReply(
+            {{job("a", kJobActive, 1), {{7, kFailedRendering, 0, 0}, {8, kFailedConnection, 0, 0}}},
+             {job("b", kJobActive, 2), {{7, kFailedRendering, 0, 0}, {8, kAssignedActive, 0, 0}}},
+             {job("c", kJobActive, 3), {{7, kAssignedIdle, 0, 0}, {8, kAssignedIdle, 0, 0}}},
+             {job("d", kJobInactive, 4), {}}}));
+    }
+};
+
+TEST_F(ManyJobs, OneQuestionThenEachJobsRequestThenOneRefresh) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> jobs;
+        std::function<void(QueueActions&, const std::vector<std::string>&)> act;
+        std::vector<Bytes> sent;
+        std::string question;
+        PromptButtons buttons;
+        Calls calls;
+    } cases[] = {
+        {"deactivate three; the inactive one is left out",
+         {"c", "a", "d", "b"},
+         [](QueueActions& q, const auto& j) { q.ActivateDeactivateJobs(j); },
+         {B(BuildUPST("c", kJobInactive)), B(BuildUPST("a", kJobInactive)),
+          B(BuildUPST("b", kJobInactive))},
+         "Deactivation Confirmation: Deactivate 3 jobs: c, a, b?",
+         PromptButtons::YesNo,
+         {"icons 2", "icons 0", "icons 1", "refresh"}},
+        {"the first job decides: activate",
+         {"d", "a"},
+         [](QueueActions& q, const auto& j) { q.ActivateDeactivateJobs(j); },
+         {B(BuildUPST("d", kJobActive))},
+         "Activation Confirmation: Confirm Job Activation?",
+         PromptButtons::YesNo,
+         {"icons 3", "refresh"}},
+        {"delete four: No is the default, so Yes is asked for",
+         {"a", "b", "c", "d"},
+         [](QueueActions& q, const auto& j) { q.DeleteJobs(j); },
+         {B(BuildDELE("a")), B(BuildDELE("b")), B(BuildDELE("c")), B(BuildDELE("d"))},
+         "Job Deletion Confirmation: Delete 4 jobs: a, b, c and 1 more?",
+         PromptButtons::YesNoDefaultNo,
+         {"action on", "delete item a", "delete item b", "delete item c", "delete item d",
+          "refresh in 5 s", "action off"}},
+        {"retry the failed servers of two jobs",
+         {"a", "c", "b"},
+         [](QueueActions& q, const auto& j) { q.RetryFailedServers(j); },
+         {B(BuildUPSV("a", 7)), B(BuildUPSV("a", 8)), B(BuildUPSV("b", 7))},
+         "Activation Confirmation: Retry the 3 failed servers of 2 jobs: a, b?",
+         PromptButtons::YesNo,
+         {"icons 0", "icons 0", "icons 1", "refresh"}},
+        {"retry one job's",
+         {"b"},
+         [](QueueActions& q, const auto& j) { q.RetryFailedServers(j); },
+         {B(BuildUPSV("b", 7))},
+         "Activation Confirmation: Retry the failed server of b?",
+         PromptButtons::YesNo,
+         {"icons 1", "refresh"}},
+    };
+    for (const Case& c : cases) {
+        ScriptPeer peer;
+        ScriptMany(peer);
+        for (const Bytes& request : c.sent) {
+            peer.Expect(request).ReplyInt32(1);
+        }
+        Connect(peer);
+        host.calls.clear();
+        prompter.asked.clear();
+        prompter.answers = {PromptAnswer::Yes};
+        c.act(actions, c.jobs);
+        EXPECT_EQ(Questions(), std::vector<std::string>{c.question}) << c.what;
+        ASSERT_EQ(prompter.asked.size(), 1u) << c.what;
+        EXPECT_EQ(prompter.asked[0].buttons, c.buttons) << c.what;
+        EXPECT_EQ(host.calls, c.calls) << c.what;
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty()) << c.what;
+    }
+}
+
+// A job gone under the question is skipped; No, Enter on a deletion, and a read-only session
+// send nothing.
+TEST_F(ManyJobs, GoneJobsAndRefusalsSendNothing) {
+    {
+        ScriptPeer peer;
+        ScriptMany(peer);
+        peer.Expect(B(BuildDELE("a"))).ReplyInt32(1);
+        peer.Expect(B(BuildDELE("c"))).ReplyInt32(1);
+        Connect(peer);
+        prompter.answers = {PromptAnswer::Yes};
+        prompter.whileAsked = [this] { Reload({"a", "c", "d"}); };
+        actions.DeleteJobs({"a", "b", "c"});
+        prompter.whileAsked = nullptr;
+        EXPECT_EQ(model.FindJobByName("a"), -1);
+        EXPECT_EQ(model.FindJobByName("c"), -1);
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty());
+    }
+    {
+        ScriptPeer peer;
+        ScriptMany(peer);
+        Connect(peer);
+        prompter.asked.clear();
+        actions.DeleteJobs({"a", "b"}); // Enter: No
+        prompter.answers = {PromptAnswer::No};
+        actions.ActivateDeactivateJobs({"a", "b"});
+        prompter.answers = {PromptAnswer::No};
+        actions.RetryFailedServers({"a", "b"});
+        EXPECT_EQ(prompter.asked.size(), 3u);
+        EXPECT_EQ(model.JobCount(), 4);
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty());
+    }
+    {
+        ScriptPeer peer;
+        ScriptMany(peer, 1);
+        Connect(peer);
+        prompter.asked.clear();
+        actions.DeleteJobs({"a", "b"});
+        actions.ActivateDeactivateJobs({"a", "b"});
+        actions.RetryFailedServers({"a", "b"});
+        EXPECT_TRUE(prompter.asked.empty());
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty());
+    }
+}

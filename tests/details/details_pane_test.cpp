@@ -28,6 +28,10 @@ struct RecordingHost : DetailsHost {
     std::vector<std::string> calls;
     void SetWaitCursor(bool wait) override { calls.push_back(wait ? "wait" : "arrow"); }
     void ReturnFocusToTree() override { calls.push_back("focus tree"); }
+    void SelectJobItem(const std::string& job) override { calls.push_back("select " + job); }
+    void ShowJobMenu(const std::string& job, const QPoint&) override {
+        calls.push_back("menu " + job);
+    }
 };
 
 class DetailsPane : public SessionFixture {

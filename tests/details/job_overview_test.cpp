@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // One job listing servers 1.. in `states` (one letter each: i idle, a active, f failed
@@ -72,6 +74,22 @@ TEST(JobOverview, StateWordsAndServerCounts) {
     EXPECT_EQ(CountJobServers(Farm(kJobActive, "a"), 1), JobServerCounts{}); // no such job
 }
 
+TEST(JobOverview, EveryJobCountedAtOnceAsOneByOne) {
+    QueueModel model = Farm(kJobActive, "aaiiiffx");
+    // a second job naming the same servers and ids the table does not have
+    JobRecord other = MakeJob("other", 3);
+    model.AddLoadedEntries(model.AppendJob(other),
+                           std::vector<JobServerEntry>{{2, kFailedConnection, 0, 0},
+                                                       {77, kAssignedActive, 0, 0},
+                                                       {1u << 31, kFailedRendering, 0, 0}});
+    const std::vector<JobServerCounts> all = CountAllJobServers(model);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], CountJobServers(model, 0));
+    EXPECT_EQ(all[1], CountJobServers(model, 1));
+    EXPECT_EQ(all[1], (JobServerCounts{0, 1, 1}));
+    EXPECT_TRUE(CountAllJobServers(QueueModel{}).empty());
+}
+
 TEST(JobOverview, PercentAndFrames) {
     const struct {
         int32_t first, last, step, processed;
@@ -106,6 +124,39 @@ TEST(JobOverview, EstimateByTheSummaryRule) {
     EXPECT_EQ(EstimatedTimeText(job, nullptr), "N/A");
     progress.framesProcessed = 0;
     EXPECT_EQ(EstimatedTimeText(job, &progress), "N/A");
+}
+
+} // namespace
+
+namespace {
+
+// What the filter keeps: a job whose name, submitter or state words hold the text, A-Z without
+// regard to case; every job for an empty text.
+TEST(JobOverview, TheFilterRule) {
+    JobRecord job = MakeJob("Shot3_Forest", 0);
+    job.state = kJobActive;
+    std::memcpy(job.textArea, "Alice", 6);
+    job.submitterOffset = 0;
+    job.outputsOffset = 6;
+    const JobServerCounts failing{3, 2, 8};
+    const JobServerCounts fine{3, 0, 3};
+    const struct {
+        const char* text;
+        const JobServerCounts& servers;
+        bool kept;
+    } cases[] = {
+        {"", fine, true},          {"shot3", fine, true},          {"SHOT3_f", fine, true},
+        {"forest", fine, true},    {"alice", fine, true},          {"LIC", fine, true},
+        {"failed", failing, true}, {"failed", fine, false},        {"2 of 8", failing, true},
+        {"active", fine, true},    {"inactive", fine, false},      {"bob", fine, false},
+        {"shot4", fine, false},    {"Shot3_Forest_", fine, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobMatchesFilter(job, c.servers, c.text), c.kept) << c.text;
+    }
+    job.state = kJobInactive;
+    EXPECT_TRUE(JobMatchesFilter(job, failing, "inactive"));
+    EXPECT_FALSE(JobMatchesFilter(job, failing, "failed")) << "an inactive job says nothing of it";
 }
 
 } // namespace

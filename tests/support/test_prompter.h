@@ -19,7 +19,9 @@ class TestPrompter : public Prompter {
         PromptButtons buttons;
     };
     std::vector<Asked> asked;
-    std::deque<PromptAnswer> answers; // Yes/No boxes take these in turn; Yes when empty
+    // Yes/No boxes take these in turn; when empty, the default button's answer (what Enter
+    // gives): Yes, or No for YesNoDefaultNo
+    std::deque<PromptAnswer> answers;
     // Runs while a box is up, as a timer or a refresh would in its nested event loop.
     std::function<void()> whileAsked;
 
@@ -37,7 +39,7 @@ class TestPrompter : public Prompter {
             return PromptAnswer::Ok;
         }
         if (answers.empty()) {
-            return PromptAnswer::Yes;
+            return buttons == PromptButtons::YesNoDefaultNo ? PromptAnswer::No : PromptAnswer::Yes;
         }
         PromptAnswer a = answers.front();
         answers.pop_front();

@@ -210,8 +210,11 @@ class TreeUi : public ::testing::Test {
         ReleasePicture(corners.back());
     }
 
+    // However the drag ended: nothing of it is left, the scroll timer included, which runs
+    // only while a drag is under way.
     void ExpectNoDragLeft() const {
         EXPECT_FALSE(tree->Dragging());
+        EXPECT_FALSE(tree->Timers().IsRunning(ids::kDragScrollTimer));
         EXPECT_FALSE(host.flag);
         EXPECT_FALSE(tree->DropHighlight().isValid());
         EXPECT_EQ(tree->Picture()->Showing(), DragPicture::Kind::None);
@@ -307,6 +310,7 @@ TEST_F(TreeUi, WhereADroppedJobLands) {
         BeginDrag(Job(c.dragged));
         ASSERT_TRUE(tree->Dragging()) << label;
         EXPECT_TRUE(host.flag) << label;
+        EXPECT_EQ(tree->Timers().Period(ids::kDragScrollTimer), 100) << label;
         for (const QPoint& p : corners) {
             MovePicture(p);
         }
@@ -511,6 +515,7 @@ TEST_F(TreeUi, EveryWayADragIsCancelled) {
         MovePicture(AtItem(Job("Job_D")));
         ASSERT_EQ(tree->DropHighlight(), Job("Job_D")) << name;
         ASSERT_TRUE(host.flag) << name;
+        EXPECT_EQ(tree->Timers().Period(ids::kDragScrollTimer), 100) << name;
         if (std::string(name) != "released outside") {
             MovePicture(QPoint(-60, 40));
             MovePicture(AtItem(Job("Job_D")));
@@ -648,6 +653,7 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
     const std::vector<std::pair<std::string, bool>> expected = {{"Connect", false},
                                                                 {"-", true},
                                                                 {"Activate/Deactivate", true},
+                                                                {"Retry Failed Servers", false},
                                                                 {"Delete", true},
                                                                 {"Report...", true},
                                                                 {"-", true},
@@ -682,15 +688,15 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
 // Each entry is enabled exactly as the window's rule for its command says, whichever way the
 // rule goes; Expand All and Collapse All are always offered.
 TEST_F(TreeUi, TheMenusEnablingFollowsTheWindowsRules) {
-    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kDelete, ids::kReport,
-                            ids::kProperties};
+    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kRetryFailed, ids::kDelete,
+                            ids::kReport, ids::kProperties};
     for (bool rule : {false, true}) {
         for (int id : commands) {
             host.enabled[id] = rule;
         }
         host.enabled[ids::kExpandAll] = host.enabled[ids::kCollapseAll] = false;
         RightClick(OnLabel(Job("Job_B")));
-        ASSERT_EQ(entries.size(), 10u);
+        ASSERT_EQ(entries.size(), 11u);
         for (const Entry& e : entries) {
             if (e.text == "-") {
                 continue;
