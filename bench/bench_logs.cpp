@@ -413,6 +413,8 @@ class RawClient {
 struct QuietHost : DetailsHost {
     void SetWaitCursor(bool) override {}
     void ReturnFocusToTree() override {}
+    void SelectJobItem(const std::string&) override {}
+    void ShowJobMenu(const std::string&, const QPoint&) override {}
 };
 
 // Reads the file at `path` whole in large reads, as a bare reader would.

@@ -1,6 +1,7 @@
 // The report writer on real files: every layout over one fixture log, the long header, the
 // cuts and limits of a progress line, and the outputs it must refuse.
 
+#include "details/log_grammar.h"
 #include "report/report_writer.h"
 #include "support/farm_bytes.h"
 #include "support/files.h"
@@ -12,6 +13,7 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +274,129 @@ TEST_F(ReportWriter, ServerWordsAfterBlanksAndBeforeNuls) {
     EXPECT_EQ(Report(FixtureJob(), options, "alpha"),
               header + "2026/12/20\t10:00:02\t1\t5\t0\talpha\r\n" +
                   "2026/12/20\t10:00:04\t3\t0\t0\talpha\r\n");
+}
+
+// A report's records read literally: each line as ReadLogLines hands it over, cut at its first
+// NUL, each tag found by a search of its own, every number written from its value.
+std::string LiteralRecords(const std::string& path, char delimiter, bool quotes,
+                           const std::optional<std::string>& filter) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    std::string out;
+    ReadLogLines(path, [&](std::string_view line) {
+        line = line.substr(0, line.find('\0'));
+        if (line.substr(0, 3) != "PRG") {
+            return;
+        }
+        std::string_view server;
+        if (const size_t at = line.find("SR:"); at != std::string_view::npos) {
+            const std::string_view word = line.substr(at + 3);
+            const size_t begin = std::min(word.find_first_not_of(kBlanks), word.size());
+            server = word.substr(begin, word.find_first_of(kBlanks, begin) - begin);
+        }
+        if (filter && server != *filter) {
+            return;
+        }
+        auto number = [&](std::string_view tag) {
+            return std::to_string(std::clamp<int64_t>(TagNumber(line, tag), INT_MIN, INT_MAX));
+        };
+        const std::string fields[] = {std::string(LogColumn(line, 4, 10)),
+                                      std::string(LogColumn(line, 15, 8)),
+                                      number("FR:"),
+                                      number("TM:"),
+                                      number("PH:"),
+                                      std::string(server.substr(0, 127))};
+        for (const std::string& f : fields) {
+            if (&f != fields) {
+                out += delimiter;
+            }
+            out += quotes ? '"' + f + '"' : f;
+        }
+        out += "\r\n";
+    });
+    return out;
+}
+
+// Job log text whose progress lines hold their tags in any order, twice, or not at all; numbers
+// with signs, blanks, leading zeros and too many digits; server words after blanks; NULs, CR LF,
+// lone CRs, lines longer than a piece, and a last line that may have no line end.
+std::string RandomJobLog(std::mt19937& random, size_t bytes) {
+    const char* const kinds[] = {"PRG", "PRG", "PRG", "PRG", "ERR", "INF", "PR", "", "PRGX"};
+    const char* const tags[] = {"FR:", "TM:", "PH:", "SR:", "ER:", "R:", ":", "FR", "SR: "};
+    const char* const numbers[] = {"",
+                                   "0",
+                                   "7",
+                                   "-5",
+                                   "+9",
+                                   " 12",
+                                   "007",
+                                   "123456789",
+                                   "1234567890",
+                                   "2147483647",
+                                   "2147483648",
+                                   "99999999999999",
+                                   "-2147483649",
+                                   "12ab",
+                                   "\t3"};
+    auto digits = [&] { return std::to_string(random() % 100000000); };
+    std::string text;
+    while (text.size() < bytes) {
+        std::string line = kinds[random() % 9];
+        line += random() % 10 == 0 ? " 2026/1" : " 2026/12/20 10:" + digits().substr(0, 2) + ":7";
+        for (int n = static_cast<int>(random() % 7); n > 0; --n) {
+            line += random() % 4 == 0 ? "" : " ";
+            const char* tag = tags[random() % 9];
+            line += tag;
+            if (tag[0] == 'S') {
+                line += "render" + digits().substr(0, 1 + random() % 3);
+            } else {
+                line += random() % 2 == 0 ? digits() : numbers[random() % 15];
+            }
+        }
+        switch (random() % 24) {
+        case 0:
+            line.insert(random() % (line.size() + 1), 1, '\0');
+            break;
+        case 1:
+            line += std::string(150 + random() % 400, 'w') + " FR:" + digits();
+            break;
+        case 2:
+            line.insert(random() % (line.size() + 1), 1, '\r');
+            break;
+        default:
+            break;
+        }
+        text += line + (random() % 4 == 0 ? "\r\n" : "\n");
+    }
+    if (random() % 2 == 0 && !text.empty()) {
+        text.resize(text.size() - 1 - random() % std::min<size_t>(text.size(), 30));
+    }
+    return text;
+}
+
+// The report reads its lines 64 bytes at a time, finds every tag of a line in one pass and
+// copies the numbers that stand as they would be written: over random logs, in every layout,
+// with and without a chosen server, it writes what reading each line literally gives. A few logs
+// are longer than one read of the file.
+TEST_F(ReportWriter, WritesWhatReadingEachLineLiterallyGives) {
+    std::mt19937 random(20261221);
+    const char delimiters[] = {'\t', ',', ' '};
+    for (int round = 0; round < 60; ++round) {
+        const size_t bytes = round % 20 == 19 ? 300000 + random() % 400000 : random() % 6000;
+        WriteWholeFile(log, RandomJobLog(random, bytes));
+        const int delimiter = static_cast<int>(random() % 3);
+        const bool quotes = random() % 2 == 0;
+        std::optional<std::string> serverFilter;
+        if (random() % 3 == 0) {
+            serverFilter = "render" + std::to_string(random() % 10);
+        }
+        const char d = delimiters[delimiter];
+        const std::string expected = "DATE"s + d + "TIME" + d + "FRAME" + d + "ELAPSED" + d +
+                                     "MEMORY" + d + "SERVER\r\n" +
+                                     LiteralRecords(log, d, quotes, serverFilter);
+        ASSERT_TRUE(Report(FixtureJob(), ReportChoices{1, delimiter, quotes}, serverFilter) ==
+                    expected)
+            << "round " << round;
+    }
 }
 
 // A report the file system cannot take whole: a device that is always full, and a file size
