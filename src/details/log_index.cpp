@@ -60,23 +60,44 @@ void LogIndex::Rows::Scan(std::string_view bytes, const LogGrammar& grammar) {
     }
     // the pieces NextLogPiece takes: up to a line end within kLogLinePiece characters, or that
     // many characters
-    bool (*const shown)(std::string_view) = grammar.shown;
     size_t from = 0;
-    ForEachLineFeed(rest, [&](size_t lf) {
-        for (; lf - from >= kLogLinePiece; from += kLogLinePiece) {
-            Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
-        }
-        // most of a log: a line that is one piece, its line end (and a CR before it) cut off
-        // as LogPieceLine does
-        size_t length = lf - from;
-        if (length > 0 && rest[lf - 1] == '\r') {
-            --length;
-        }
-        if (shown(rest.substr(from, length))) {
-            Add(at + from, length);
-        }
-        from = lf + 1;
-    });
+    auto lines = [&](auto&& shown) {
+        ForEachLineFeed(rest, [&](size_t lf) {
+            for (; lf - from >= kLogLinePiece; from += kLogLinePiece) {
+                Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
+            }
+            // most of a log: a line that is one piece, its line end (and a CR before it) cut
+            // off as LogPieceLine does
+            size_t length = lf - from;
+            if (length > 0 && rest[lf - 1] == '\r') {
+                --length;
+            }
+            if (shown(rest.substr(from, length))) {
+                Add(at + from, length);
+            }
+            from = lf + 1;
+        });
+    };
+    if (grammar.shown == JobLogLineShown) {
+        // a job log's line is shown by its kind, its first three characters (JobLogLineShown):
+        // tested here without a call, as it is tested for nearly every line of the log
+        lines([](std::string_view line) {
+            if (line.size() < 3) {
+                return false;
+            }
+            const auto kind = static_cast<uint32_t>(static_cast<unsigned char>(line[0])) |
+                              static_cast<uint32_t>(static_cast<unsigned char>(line[1])) << 8 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(line[2])) << 16;
+            constexpr auto Kind = [](const char(&k)[4]) {
+                return static_cast<uint32_t>(k[0]) | static_cast<uint32_t>(k[1]) << 8 |
+                       static_cast<uint32_t>(k[2]) << 16;
+            };
+            return kind == Kind("PRG") || kind == Kind("INF") || kind == Kind("ERR") ||
+                   kind == Kind("INI");
+        });
+    } else {
+        lines(grammar.shown);
+    }
     for (; rest.size() - from >= kLogLinePiece; from += kLogLinePiece) {
         Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
     }
