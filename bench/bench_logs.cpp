@@ -58,6 +58,9 @@ namespace {
 
 constexpr int kRounds = 7;
 constexpr int kLongRounds = 5;
+// The whole road shares the machine with a manager thread and the file system: more rounds,
+// so that its medians hold still from run to run.
+constexpr int kRoadRounds = 9;
 constexpr int kAdded = 1000;
 
 // Job log lines as a render farm writes them: mostly PRG, an ERR now and then.
@@ -691,7 +694,7 @@ int main(int argc, char** argv) {
                 errors.rawAdded * 1e3);
 
     RoadFigures road;
-    if (!MeasureRoad(kLongLines, kLongRounds, road)) {
+    if (!MeasureRoad(kLongLines, kRoadRounds, road)) {
         return 1;
     }
     std::printf("%d lines from a loopback manager, %.1f MB: first view %.2f ms, raw GLOG "

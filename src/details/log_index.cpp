@@ -16,6 +16,66 @@ bool SameGrammar(const LogGrammar& a, const LogGrammar& b) {
     return a.shown == b.shown && a.row == b.row;
 }
 
+// The kind of a job log's line, its first three characters, as one number (JobLogLineShown).
+constexpr uint32_t JobKind(const char* k) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(k[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(k[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(k[2])) << 16;
+}
+
+// The rows of a job log's whole lines in `rest`, which stands at `at` in the file: start << 8 |
+// length appended to `rows` for each line of a kind the log shows, the lines found 64 bytes at a
+// time. The test is made for nearly every line of a log, so it is made inline and without a
+// branch, into a batch that goes to `rows` in one piece. `pieces(from, lf)` takes the pieces of
+// a line as long as a piece or longer, which starts at `from` and ends at `lf`, up to its last,
+// whose start it returns. Returns where the bytes after the last line end begin.
+template <typename Pieces>
+size_t AddJobRows(std::string_view rest, uint64_t at, std::vector<uint64_t>& rows,
+                  Pieces&& pieces) {
+    const char* const p = rest.data();
+    constexpr size_t kBatch = 256;
+    uint64_t batch[kBatch + 64];
+    size_t count = 0;
+    size_t from = 0;
+    constexpr uint32_t kPrg = JobKind("PRG");
+    constexpr uint32_t kInf = JobKind("INF");
+    constexpr uint32_t kErr = JobKind("ERR");
+    constexpr uint32_t kIni = JobKind("INI");
+    // the masks of up to kBlocks blocks at a time, found in a loop of their own
+    constexpr size_t kBlocks = 512;
+    uint64_t masks[kBlocks];
+    for (size_t first = 0; first < rest.size(); first += 64 * kBlocks) {
+        const size_t blocks = std::min(kBlocks, (rest.size() - first + 63) / 64);
+        for (size_t b = 0; b < blocks; ++b) {
+            const size_t base = first + 64 * b;
+            masks[b] = LineFeedMask(p + base, std::min<size_t>(64, rest.size() - base));
+        }
+        for (size_t b = 0; b < blocks; ++b) {
+            const size_t base = first + 64 * b;
+            for (uint64_t mask = masks[b]; mask != 0; mask &= mask - 1) {
+                const size_t lf = base + static_cast<size_t>(__builtin_ctzll(mask));
+                if (lf - from >= kLogLinePiece) {
+                    rows.insert(rows.end(), batch, batch + count);
+                    count = 0;
+                    from = pieces(from, lf);
+                }
+                // its line end, and a CR before it, cut off as LogPieceLine does
+                const size_t length = lf - from - (lf > from && p[lf - 1] == '\r' ? 1 : 0);
+                const uint32_t kind = length >= 3 ? JobKind(p + from) : 0;
+                batch[count] = (at + from) << 8 | length;
+                count += kind == kPrg || kind == kInf || kind == kErr || kind == kIni ? 1 : 0;
+                from = lf + 1;
+            }
+            if (count >= kBatch) {
+                rows.insert(rows.end(), batch, batch + count);
+                count = 0;
+            }
+        }
+    }
+    rows.insert(rows.end(), batch, batch + count);
+    return from;
+}
+
 } // namespace
 
 void LogIndex::Rows::Clear() {
@@ -79,21 +139,11 @@ void LogIndex::Rows::Scan(std::string_view bytes, const LogGrammar& grammar) {
         });
     };
     if (grammar.shown == JobLogLineShown) {
-        // a job log's line is shown by its kind, its first three characters (JobLogLineShown):
-        // tested here without a call, as it is tested for nearly every line of the log
-        lines([](std::string_view line) {
-            if (line.size() < 3) {
-                return false;
+        from = AddJobRows(rest, at, rows, [&](size_t start, size_t lf) {
+            for (; lf - start >= kLogLinePiece; start += kLogLinePiece) {
+                Piece(at + start, rest.substr(start, kLogLinePiece), grammar);
             }
-            const auto kind = static_cast<uint32_t>(static_cast<unsigned char>(line[0])) |
-                              static_cast<uint32_t>(static_cast<unsigned char>(line[1])) << 8 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(line[2])) << 16;
-            constexpr auto Kind = [](const char(&k)[4]) {
-                return static_cast<uint32_t>(k[0]) | static_cast<uint32_t>(k[1]) << 8 |
-                       static_cast<uint32_t>(k[2]) << 16;
-            };
-            return kind == Kind("PRG") || kind == Kind("INF") || kind == Kind("ERR") ||
-                   kind == Kind("INI");
+            return start;
         });
     } else {
         lines(grammar.shown);
