@@ -1,6 +1,7 @@
-// The log tab's index made while a log is received: over random logs received in random parts,
-// some cut short, some grown by another writer before they are shown, it holds the rows that
-// indexing the file afresh gives, and each row reads as the eager reader hands its line over.
+// The log tab's index made while a log is received, on a thread of its own that reads back what
+// was appended: over random logs received in random parts, some cut short, some grown by another
+// writer before they are shown, it holds the rows that indexing the file afresh gives, and each
+// row reads as the eager reader hands its line over.
 
 #include "details/log_grammar.h"
 #include "details/log_index.h"
@@ -97,7 +98,10 @@ TEST(LogReceiveIndex, HoldsTheRowsOfTheFileAsReceived) {
         std::remove(path.c_str());
         shown.Clear();
         for (int fetch = 0; fetch < 3; ++fetch) {
-            const size_t bytes = random() % 5 == 0 ? 100000 + random() % 200000 : random() % 3000;
+            // now and then more than the indexer is woken for while the receive goes on
+            const size_t bytes = random() % 40 == 0  ? 2500000
+                                 : random() % 5 == 0 ? 100000 + random() % 200000
+                                                     : random() % 3000;
             const std::string text = RandomText(random, bytes);
             const bool cut = random() % 5 == 0;
             Receive(random, path, kind, text, cut ? random() % (text.size() + 1) : text.size());
