@@ -136,7 +136,9 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
     ASSERT_EQ(ini.substr(0, parts.size()), parts);
     const std::regex jobsTable("\n\\[Jobs Table\\]\nColumn Widths=(\\d+,){10}\\d+\n"
                                "Column Order=0,1,2,3,4,5,6,7,8,9,10\nSort Column=0\n"
-                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n"
+                               "\n\\[Notifications\\]\nJob Completed=YES\nServer Failed=YES\n"
+                               "Connection Lost=YES\n");
     EXPECT_TRUE(std::regex_match(ini.substr(parts.size()), jobsTable)) << ini;
 }
 
