@@ -14,6 +14,7 @@
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
+#include "notify/desktop_notifications.h"
 #include "report/report_command.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
@@ -124,7 +125,16 @@ bool CMainFrame::Create() {
     });
     qApp->installEventFilter(this);
     watch_ = new ConnectionWatch(session_, this);
-    flow_.SetReconnect(true);
+    flow_.SetReconnect(settings_.preferences.reconnect);
+    notifications_ = std::make_unique<DesktopNotifications>(
+        model_, session_, reasons_, progress_, settings_.preferences,
+        [this](const std::string& job) { ShowNotifiedJob(job); },
+        [this](const QString& text) {
+            // while reconnecting the status bar already tells the loss, with its countdown
+            if (!flow_.Reconnecting()) {
+                statusBar_->MessagePane()->setText(text);
+            }
+        });
     waitTurn_ = new WaitTurn(this);
     waitTurn_->SetBeforeTurn([this] {
         if (statusBar_ != nullptr) {
@@ -497,6 +507,9 @@ void CMainFrame::OnPreferences() {
         return;
     }
     settings_.preferences = *after;
+    if (before.reconnect != after->reconnect) {
+        flow_.SetReconnect(after->reconnect);
+    }
     if (before.progressRefresh != after->progressRefresh) {
         StartProgressTimer();
     }
@@ -926,6 +939,18 @@ void CMainFrame::SelectJobItem(const std::string& job) {
     if (row >= 0) {
         tree_->SelectItem(tree_->Items()->JobIndex(row));
         tree_->setFocus();
+    }
+}
+
+void CMainFrame::ShowNotifiedJob(const std::string& job) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    // a stale tree is greyed and takes no selection until the queue is back
+    if (!job.empty() && !flow_.Reconnecting()) {
+        SelectJobItem(job);
     }
 }
 

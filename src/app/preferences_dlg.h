@@ -33,6 +33,7 @@ class CPreferencesDlg : public QDialog {
     QCheckBox* notifyCompleted_ = nullptr;
     QCheckBox* notifyFailed_ = nullptr;
     QCheckBox* notifyLost_ = nullptr;
+    QCheckBox* reconnect_ = nullptr;
     Preferences base_;
     QButtonGroup* drop_;
 };

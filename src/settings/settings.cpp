@@ -166,6 +166,10 @@ const Setting kSettings[] = {
     {"Notifications", "Connection Lost", Type::YesNo, 10, "", SettingsPhase::Client,
      [](Settings& s, std::string_view v) { s.preferences.notifyConnectionLost = ProfileYes(v); },
      [](const Settings& s) { return YesNo(s.preferences.notifyConnectionLost); }},
+    // on unless the file says otherwise, as the notifications
+    {"Lost Connection", "Reconnect Automatically", Type::YesNo, 10, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.reconnect = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.reconnect); }},
 
     // The report command's own section. Its reader supplies "NO" for a missing "Use Quotes",
     // so only a present, empty value turns quoting on without saying YES.

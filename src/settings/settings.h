@@ -56,6 +56,9 @@ struct Preferences {
     bool notifyJobCompleted = false;
     bool notifyServerFailed = false;
     bool notifyConnectionLost = false;
+    // A connection lost while open is tried again by itself (section "Lost Connection"); off,
+    // the loss closes the session with the transport's box.
+    bool reconnect = false;
     bool operator==(const Preferences&) const = default;
 };
 
@@ -158,7 +161,8 @@ enum class ShowState { Normal, Maximized, Minimized, Other };
 WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const WindowRect& normal);
 
 // The main window's sections, every key in the file's order: "Vantar", "Defaults", "Manager
-// List", "Connection", "Jobs Table", "Notifications". The report's section is left as it is.
+// List", "Connection", "Jobs Table", "Notifications", "Lost Connection". The report's section is
+// left as it is.
 void SaveSettings(const std::string& path, const Settings& s);
 
 ReportSettings ReadReportSettings(const std::string& path);

@@ -22,7 +22,8 @@ void PrintTo(const Preferences& p, std::ostream* os) {
     *os << "connect " << p.autoConnect << " refresh " << p.autoRefresh << " rate " << p.refreshRate
         << " activation " << p.confirmActivation << " deletion " << p.confirmDeletion << " drop "
         << (p.drop == DropPosition::After ? "after" : "before") << " progress " << p.progressRefresh
-        << " notify " << p.notifyJobCompleted << p.notifyServerFailed << p.notifyConnectionLost;
+        << " notify " << p.notifyJobCompleted << p.notifyServerFailed << p.notifyConnectionLost
+        << " reconnect " << p.reconnect;
 }
 
 namespace {
@@ -174,13 +175,14 @@ TEST(PreferencesDlg, ProgressRefreshIsKeptToAnHour) {
     }
 }
 
-// Each notification's box shows its preference and gives back only its own; its mnemonic
-// reaches it as a click does.
-TEST(PreferencesDlg, EachNotificationHasItsOwnBox) {
+// Each notification's box, and reconnecting's, shows its preference and gives back only its own;
+// its mnemonic reaches it as a click does.
+TEST(PreferencesDlg, EachNotificationAndReconnectingHasItsOwnBox) {
     Preferences start = kStart;
     start.notifyJobCompleted = true;
     start.notifyServerFailed = false;
     start.notifyConnectionLost = true;
+    start.reconnect = true;
     const struct {
         int id;
         const char* caption;
@@ -190,6 +192,7 @@ TEST(PreferencesDlg, EachNotificationHasItsOwnBox) {
         {1106, "When a job co&mpletes", Qt::Key_M, &Preferences::notifyJobCompleted},
         {1107, "When a &server fails", Qt::Key_S, &Preferences::notifyServerFailed},
         {1108, "When the co&nnection is lost", Qt::Key_N, &Preferences::notifyConnectionLost},
+        {1109, "&Reconnect automatically", Qt::Key_R, &Preferences::reconnect},
     };
     for (const auto& box : boxes) {
         for (const bool byKey : {false, true}) {
@@ -239,15 +242,15 @@ TEST(PreferencesDlg, TabOrderFollowsTheTemplate) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     Control<QWidget>(d, 1085)->setFocus();
     std::vector<QString> order;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
     // the radio buttons have no tab stop; their mnemonics reach them
     EXPECT_EQ(order,
               (std::vector<QString>{"control1090", "control1086", "control1087", "control1102",
-                                    "control1105", "control1106", "control1107", "control1108",
-                                    "control1", "control2", "control1085"}));
+                                    "control1105", "control1109", "control1106", "control1107",
+                                    "control1108", "control1", "control2", "control1085"}));
 }
 
 // Our font is wider than the one the templates were drawn for: no caption may be cut.

@@ -87,7 +87,8 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
                                           .progressRefresh = 5,
                                           .notifyJobCompleted = true,
                                           .notifyServerFailed = true,
-                                          .notifyConnectionLost = true}));
+                                          .notifyConnectionLost = true,
+                                          .reconnect = true}));
     EXPECT_EQ(s.jobsTable, JobsTableSettings{});
     EXPECT_TRUE(s.managers.empty());
     EXPECT_TRUE(s.lastConnection.empty());
@@ -223,20 +224,26 @@ TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
                       "[Notifications]\n"
                       "Job Completed=YES\n"
                       "Server Failed=YES\n"
-                      "Connection Lost=YES\n");
+                      "Connection Lost=YES\n"
+                      "\n"
+                      "[Lost Connection]\n"
+                      "Reconnect Automatically=YES\n");
 }
 
-// Each notification is on unless its key says otherwise, and each key is its own.
-TEST_F(SettingsFile, NotificationsAreOnUnlessTurnedOff) {
+// Each notification, and reconnecting, is on unless its key says otherwise, and each key is its
+// own.
+TEST_F(SettingsFile, NotificationsAndReconnectingAreOnUnlessTurnedOff) {
     const struct {
         const char* file;
-        bool completed, failed, lost;
+        bool completed, failed, lost, reconnect;
     } cases[] = {
-        {"", true, true, true},
-        {"[Notifications]\nJob Completed=\nServer Failed=on\nConnection Lost=yes please\n", true,
-         true, true},
-        {"[notifications]\njob completed=NO\n", false, true, true},
-        {"[Notifications]\nServer Failed=off\nConnection Lost=0\n", true, false, false},
+        {"", true, true, true, true},
+        {"[Notifications]\nJob Completed=\nServer Failed=on\nConnection Lost=yes please\n"
+         "[Lost Connection]\nReconnect Automatically=\n",
+         true, true, true, true},
+        {"[notifications]\njob completed=NO\n", false, true, true, true},
+        {"[Notifications]\nServer Failed=off\nConnection Lost=0\n", true, false, false, true},
+        {"[lost connection]\nreconnect automatically=no\n", true, true, true, false},
     };
     for (const auto& c : cases) {
         Write(c.file);
@@ -244,13 +251,15 @@ TEST_F(SettingsFile, NotificationsAreOnUnlessTurnedOff) {
         EXPECT_EQ(p.notifyJobCompleted, c.completed) << c.file;
         EXPECT_EQ(p.notifyServerFailed, c.failed) << c.file;
         EXPECT_EQ(p.notifyConnectionLost, c.lost) << c.file;
+        EXPECT_EQ(p.reconnect, c.reconnect) << c.file;
     }
     Write("");
     Settings s = ReadAllSettings(path);
     s.preferences.notifyConnectionLost = false;
+    s.preferences.reconnect = false;
     SaveSettings(path, s);
     EXPECT_NE(Read().find("[Notifications]\nJob Completed=YES\nServer Failed=YES\n"
-                          "Connection Lost=NO\n"),
+                          "Connection Lost=NO\n\n[Lost Connection]\nReconnect Automatically=NO\n"),
               std::string::npos)
         << Read();
 }
