@@ -10,6 +10,8 @@
 #include <QDBusConnection>
 #include <QTimer>
 
+#include <string>
+
 class DesktopNotifications {
   public:
     // `showJob` raises the window and selects the job a clicked notice names (empty: raise
@@ -29,4 +31,9 @@ class DesktopNotifications {
     // answers, that gathered the events, and outside any exchange with the manager.
     QTimer flush_;
     NoticeWatch watch_;
+    // A click comes from the bus whenever it comes, also while an exchange with the manager
+    // waits and gives the window its turn; selecting a job there would start a second request
+    // on the session. A timer's turn comes only after the exchange.
+    QTimer show_;
+    std::string clickedJob_;
 };

@@ -13,6 +13,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,20 @@ void Load(QueueModel& m, uint16_t state) {
     m.EndLoad(true);
 }
 
+// Holds back every timer of the program while it lives, as the window's turn in a wait does.
+struct HoldTimers : QObject {
+    HoldTimers() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HoldTimers() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer) {
+            return false;
+        }
+        held = held || qobject_cast<QTimer*>(watched) != nullptr;
+        return true;
+    }
+    bool held = false;
+};
+
 // The object the window holds: a load's news reaches the desktop once the event loop runs, and
 // a click on it asks the window for the job.
 TEST_F(DesktopNotifierTest, TheWindowsNotificationsFollowTheQueue) {
@@ -221,7 +236,14 @@ TEST_F(DesktopNotifierTest, TheWindowsNotificationsFollowTheQueue) {
     EXPECT_EQ(desk.notifies[0].arguments().value(3).toString(), "Logo_Spin completed");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return notifications.Notifier().Remembered() == 1; }, kWaitMs));
-    desk.Click(41);
+    {
+        // while an exchange with the manager waits the window takes turns without timers: the
+        // click comes in then, but the window is shown the job only after the exchange
+        HoldTimers wait;
+        desk.Click(41);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wait.held; }, kWaitMs));
+        EXPECT_TRUE(shown.empty());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, kWaitMs));
     EXPECT_EQ(shown, (std::vector<std::string>{"Logo_Spin"}));
     EXPECT_TRUE(status.empty());
