@@ -87,8 +87,8 @@ Outcome CommandLine::Parse(const std::vector<std::string>& words, CommandOptions
         if (spec == nullptr) {
             const std::string where = command_.empty() ? std::string("ovra-cli --help")
                                                        : "ovra-cli " + command_ + " --help";
-            return Outcome::Fail(kUsage, "no option " + word + " here; `" + where +
-                                             "` lists the options");
+            return Outcome::Fail(kUsage,
+                                 "no option " + word + " here; `" + where + "` lists the options");
         }
         if (spec->valueName == nullptr) {
             if (inlineValue) {

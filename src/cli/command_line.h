@@ -16,9 +16,9 @@
 namespace cli {
 
 struct OptionSpec {
-    const char* name;        // "server": written --server
-    char shortName;          // 'o' for -o, or 0
-    const char* valueName;   // "SERVER", or null for a switch
+    const char* name;      // "server": written --server
+    char shortName;        // 'o' for -o, or 0
+    const char* valueName; // "SERVER", or null for a switch
     const char* help;
 };
 

@@ -54,12 +54,12 @@ Outcome JobsCommand::Run(CommandContext& context) {
                 .Field("jobId", r.jobId)
                 .Field("state", JobStateWords(r.state, c))
                 .Field("stateCode", r.state);
-            json.Field("framesProcessed", processed[j] ? std::optional<int64_t>(*processed[j])
-                                                       : std::nullopt);
+            json.Field("framesProcessed",
+                       processed[j] ? std::optional<int64_t>(*processed[j]) : std::nullopt);
             json.Field("framesTotal", FramesWanted(r));
-            json.Field("percent", processed[j] ? std::optional<int64_t>(
-                                                     ProgressPercent(r, *processed[j]))
-                                               : std::nullopt);
+            json.Field("percent", processed[j]
+                                      ? std::optional<int64_t>(ProgressPercent(r, *processed[j]))
+                                      : std::nullopt);
             json.Field("serversWorking", c.working)
                 .Field("serversFailed", c.failed)
                 .Field("serversTotal", c.total)

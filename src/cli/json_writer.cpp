@@ -123,7 +123,7 @@ JsonWriter& JsonWriter::Field(std::string_view key, std::optional<int64_t> value
 }
 
 JsonWriter& JsonWriter::Field(std::string_view key, std::string_view eightBit) {
-    return Key(key).Text(eightBit);
+    return Name(key, eightBit);
 }
 
 std::string JsonWriter::Take() {

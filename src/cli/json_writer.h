@@ -3,8 +3,8 @@
 // that a stream of them (`log --follow --json`) is one document per line.
 //
 // Texts from the manager are 8-bit: Text() writes them by the window's rule (DisplayText), and
-// Name() also keeps the raw bytes of a name that rule changes, under the key followed by
-// "Bytes", as hex. What a script reads back is then always the manager's own name.
+// Name() and Field() also keep the raw bytes of a text that rule changes, under the key followed
+// by "Bytes", as hex. What a script reads back is then always the manager's own bytes.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,7 @@ class JsonWriter {
     JsonWriter& Name(std::string_view key, std::string_view bytes);
     // key: the number, or null when there is none.
     JsonWriter& Field(std::string_view key, std::optional<int64_t> value);
+    // key: the text by the same rule, with key + "Bytes" beside it where needed, as Name.
     JsonWriter& Field(std::string_view key, std::string_view eightBit);
 
     // The document, with its line break. Every object and array must be closed.

@@ -71,8 +71,7 @@ Outcome ManagerLink::Open() {
         return {kInterrupted, {}};
     }
     refused_ = false;
-    const ManagerSession::ConnectResult result =
-        Exchange([&] { return session_.Connect(name_); });
+    const ManagerSession::ConnectResult result = Exchange([&] { return session_.Connect(name_); });
     switch (result) {
     case ManagerSession::ConnectResult::Opened:
         return Outcome::Ok();
@@ -96,8 +95,7 @@ Outcome ManagerLink::Load() {
     if (Exchange([&] { return session_.LoadQueue(*this); }) == 1) {
         return Outcome::Ok();
     }
-    return Alive() ? Outcome{kNoManager, "the queue of " + name_ + " could not be loaded"}
-                   : Lost();
+    return Alive() ? Outcome{kNoManager, "the queue of " + name_ + " could not be loaded"} : Lost();
 }
 
 void ManagerLink::Close() {
@@ -133,19 +131,18 @@ int ManagerLink::FindJob(std::string_view given) const {
     return -1;
 }
 
-std::string ManagerLink::ServerNameFor(std::string_view given) const {
-    const auto& servers = model_.Servers();
+int ManagerLink::FindServer(std::string_view given) const {
     if (const int s = model_.FindServerByName(given); s >= 0) {
-        // the item's text as the tree shows it: an exact match of the bytes wins later on
-        return std::string(given);
+        return s;
     }
-    for (const ServerRecord& server : servers) {
-        const std::string_view name = FieldText(server.name);
+    const auto& servers = model_.Servers();
+    for (size_t s = 0; s < servers.size(); ++s) {
+        const std::string_view name = FieldText(servers[s].name);
         if (!DisplaysAsItself(name) && DisplayText(name) == given) {
-            return std::string(name);
+            return static_cast<int>(s);
         }
     }
-    return std::string(given);
+    return -1;
 }
 
 Outcome ManagerLink::NoJob(std::string_view given) const {

@@ -38,9 +38,12 @@ class ManagerLink : public SessionListener, private LoadProgress {
     auto Exchange(Request&& request) {
         Arm();
         auto answer = request();
-        deadline_.reset();
+        Disarm();
         return answer;
     }
+    // The same limit around exchanges made elsewhere (the queue actions'), from Arm to Disarm.
+    void Arm();
+    void Disarm() { deadline_.reset(); }
 
     bool Alive() const { return session_.SessionExists(); }
     // The outcome of a session gone: the transport's words, a time-out, or an interruption.
@@ -54,8 +57,9 @@ class ManagerLink : public SessionListener, private LoadProgress {
     // The job the operator named: its own bytes, else a job whose name shows as the text given
     // (a Latin-1 name typed as the UTF-8 a JSON listing gave). -1 when none.
     int FindJob(std::string_view given) const;
-    // The server's name as the model holds it, found the same two ways; `given` when none is.
-    std::string ServerNameFor(std::string_view given) const;
+    // The server the operator named, found the same two ways (its name compared without case,
+    // as the window finds a server); -1 when none.
+    int FindServer(std::string_view given) const;
 
     Outcome NoJob(std::string_view given) const;
     Outcome NoServer(std::string_view given) const;
@@ -68,7 +72,6 @@ class ManagerLink : public SessionListener, private LoadProgress {
     void SessionError(std::string_view text) override;
 
   private:
-    void Arm();
     bool WaitTurn();
 
     // --- LoadProgress: nothing to show ---

@@ -8,10 +8,10 @@ namespace cli {
 
 // The exit statuses, which scripts test.
 inline constexpr int kSuccess = 0;
-inline constexpr int kNotSo = 1;       // the thing asked for is not so: no such job or server, ...
-inline constexpr int kNoManager = 2;   // the manager cannot be reached, refused us, or was lost
-inline constexpr int kRefused = 3;     // refused: a read-only session, a question answered No
-inline constexpr int kUsage = 64;      // a usage error (sysexits' EX_USAGE)
+inline constexpr int kNotSo = 1;     // the thing asked for is not so: no such job or server, ...
+inline constexpr int kNoManager = 2; // the manager cannot be reached, refused us, or was lost
+inline constexpr int kRefused = 3;   // refused: a read-only session, a question answered No
+inline constexpr int kUsage = 64;    // a usage error (sysexits' EX_USAGE)
 inline constexpr int kInterrupted = 130; // SIGINT or SIGTERM during a command that is not a watch
 
 struct Outcome {

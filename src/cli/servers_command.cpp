@@ -2,8 +2,8 @@
 
 #include "cli/cli_text.h"
 #include "cli/json_writer.h"
-#include "details/failure_reasons.h"
 #include "control/queue_selection.h"
+#include "details/failure_reasons.h"
 #include "details/job_overview.h"
 
 namespace cli {
@@ -19,7 +19,8 @@ Outcome ServersCommand::Run(CommandContext& context) {
     FailureReasons reasons(model);
     for (int j = 0; j < model.JobCount(); ++j) {
         if (model.Job(j).record.state == kJobActive && FailedServerCount(model, j) > 0) {
-            const bool kept = link.Exchange([&] { return reasons.Refresh(link.Session(), model, j); });
+            const bool kept =
+                link.Exchange([&] { return reasons.Refresh(link.Session(), model, j); });
             if (!kept) {
                 return link.Lost();
             }
