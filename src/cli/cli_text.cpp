@@ -130,6 +130,10 @@ std::string OneLine(std::string_view text) {
             continue;
         }
         if (blank && !line.empty() && line.back() != ' ') {
+            // paragraphs of a box run on as sentences
+            if (std::string_view(".!?:;").find(line.back()) == std::string_view::npos) {
+                line += '.';
+            }
             line += ' ';
         }
         blank = false;

@@ -158,7 +158,8 @@ Outcome ManagerLink::NoServer(std::string_view given) const {
 Outcome ManagerLink::RefuseReadOnly(std::string_view command) const {
     return {kRefused, "the manager " + name_ + " admitted this client read-only, so " +
                           std::string(command) +
-                          " changes nothing; another client may hold the queue read-write"};
+                          " changes nothing; another client holds the queue read-write: try "
+                          "again once it has let go"};
 }
 
 } // namespace cli

@@ -24,6 +24,13 @@ void StopSignals::Install() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away (`ovra-cli log -f ... | head`) makes a write fail instead of
+    // ending the program with its log cache left behind; Print then stops the command.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void StopSignals::Request() {
+    g_stop = 1;
 }
 
 bool StopSignals::Requested() {

@@ -10,6 +10,8 @@ class StopSignals {
     // Installs the handlers (without SA_RESTART, so a blocked call returns) for the run.
     static void Install();
     static bool Requested();
+    // A stop asked for by the program itself: standard output went away (a closed pipe).
+    static void Request();
     // Sleeps `seconds`, or less when a stop is asked for meanwhile. false when it was.
     static bool Pause(double seconds);
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,28 @@ std::string CliProcess::Binary() {
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& folder,
                        const std::vector<std::string>& environment) {
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Start(args, folder, environment, in);
+    close(in);
+}
+
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& folder,
+                       const std::string& typed) {
+    int slave = -1;
+    if (openpty(&terminal_, &slave, nullptr, nullptr, nullptr) != 0) {
+        return;
+    }
+    Start(args, folder, {}, slave);
+    close(slave);
+    // a line discipline in canonical mode hands the line over at its line end
+    if (write(terminal_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        close(terminal_);
+        terminal_ = -1;
+    }
+}
+
+void CliProcess::Start(const std::vector<std::string>& args, const std::string& folder,
+                       const std::vector<std::string>& environment, int input) {
     char outPattern[] = "/tmp/ovra-cli-outXXXXXX";
     char errPattern[] = "/tmp/ovra-cli-errXXXXXX";
     const int outFd = mkstemp(outPattern);
@@ -33,8 +56,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& 
     env.insert(env.end(), environment.begin(), environment.end());
     pid_ = fork();
     if (pid_ == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
+        dup2(input, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         if (chdir(folder.c_str()) != 0) {
@@ -61,6 +83,9 @@ CliProcess::~CliProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) {
+        close(terminal_);
     }
     std::remove(outFile_.c_str());
     std::remove(errFile_.c_str());

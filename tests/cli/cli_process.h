@@ -1,6 +1,7 @@
 #pragma once
 // ovra-cli run as the shell runs it: in a folder of its own, standard input from /dev/null (no
-// terminal), no OVRA_MANAGER unless given; what it wrote and how it ended, for the tests.
+// terminal) or from a terminal of its own that a test types on, no OVRA_MANAGER unless given;
+// what it wrote and how it ended, for the tests.
 
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ class CliProcess {
     // PATH-only environment.
     CliProcess(const std::vector<std::string>& args, const std::string& folder,
                const std::vector<std::string>& environment = {});
+    // With a pseudo-terminal on standard input, on which `typed` is typed.
+    CliProcess(const std::vector<std::string>& args, const std::string& folder,
+               const std::string& typed);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -31,7 +35,11 @@ class CliProcess {
     static std::string Binary();
 
   private:
+    void Start(const std::vector<std::string>& args, const std::string& folder,
+               const std::vector<std::string>& environment, int input);
+
     int pid_ = -1;
+    int terminal_ = -1; // the pseudo-terminal's master side
     std::string outFile_;
     std::string errFile_;
 };

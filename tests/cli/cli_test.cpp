@@ -310,6 +310,30 @@ TEST_F(CliTest, ControlCommandsChangeTheQueueAsTheWindowDoes) {
     EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
 
+TEST_F(CliTest, DeleteAsksOnATerminalAsTheWindowAsks) {
+    Start({"--scenario", "demo", "--speed", "0"});
+    const auto deleteOnTerminal = [&](std::vector<std::string> jobs, const std::string& typed) {
+        std::vector<std::string> args = {"--manager", Manager(), "delete"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        CliProcess process(args, Folder(), typed);
+        return process.Finish();
+    };
+    CliResult r = deleteOnTerminal({"Crash_Test"}, "n\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Job Deletion Confirmation: Are you sure you want to delete job Crash_Test "
+                     "[Y/n] ovra-cli: nothing deleted: the question was answered no\n");
+    EXPECT_EQ(Requests().find(" DELE\n"), std::string::npos);
+    // several at once: Enter takes the window's default, No
+    r = deleteOnTerminal({"Crash_Test", "Titles_Final"}, "\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("Delete 2 jobs: Crash_Test, Titles_Final? [y/N]"), std::string::npos)
+        << r.err;
+    r = deleteOnTerminal({"Crash_Test"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Crash_Test\tdeleted\n");
+    EXPECT_EQ(JobsByName(Cli({"jobs", "--json"})).count("Crash_Test"), 0u);
+}
+
 TEST_F(CliTest, ReportIsTheWindowsReportFile) {
     Start({"--scenario", "demo", "--speed", "0"});
     struct Case {
