@@ -435,6 +435,15 @@ TEST_F(CliTest, TheManagerComesFromTheLineTheEnvironmentOrTheWindowsSettings) {
     EXPECT_EQ(Cli({"jobs"}).status, 2);
 }
 
+TEST_F(CliTest, TimeoutGivesUpOnAStalledManager) {
+    Start({"--scenario", "demo", "--speed", "0", "--fault", "stall:LJOB"});
+    const CliResult r = Cli({"--timeout", "0.5", "jobs"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ovra-cli: the manager " + Manager() +
+                         " did not answer within 0.5 s (--timeout); try a longer --timeout, or "
+                         "check the manager\n");
+}
+
 TEST_F(CliTest, AReadOnlySessionRefusesEveryChangeAndSendsNone) {
     Start({"--scenario", "demo", "--speed", "0", "--read-only"});
     const std::vector<std::vector<std::string>> changes = {
