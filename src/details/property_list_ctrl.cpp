@@ -1,7 +1,12 @@
 #include "property_list_ctrl.h"
 
+#include "platform/display_text.h"
+
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -13,6 +18,10 @@ namespace {
 constexpr double kReadableContrast = 7.0;
 // The lightest tint tried: lighter still, it would read as white rather than blue.
 constexpr int kLightestTint = 200;
+// The darkest red tried: darker still, it would read as brown or black rather than red.
+constexpr int kDarkestRed = 128;
+// How much of the highlight a found row's background takes.
+constexpr int kFoundAlpha = 72;
 
 double Luminance(const QColor& c) {
     auto linear = [](int channel) {
@@ -73,6 +82,32 @@ QColor CPropertyListCtrl::TextColor(const QColor& base) {
     return best;
 }
 
+QColor CPropertyListCtrl::ErrorColor(const QColor& base) {
+    QColor best(255, 0, 0);
+    double bestContrast = Contrast(best, base);
+    // Each step away from pure red both ways: darker reds help on a light base, lighter ones
+    // (mixed towards white) on a dark one; the first that reads is the nearest to pure red.
+    const int steps = std::max(255 - kDarkestRed, kLightestTint);
+    for (int step = 1; step <= steps && bestContrast < kReadableContrast; ++step) {
+        const QColor darker(std::max(255 - step, kDarkestRed), 0, 0);
+        const QColor lighter(255, std::min(step, kLightestTint), std::min(step, kLightestTint));
+        for (const QColor& c : {darker, lighter}) {
+            const double contrast = Contrast(c, base);
+            if (contrast > bestContrast) {
+                best = c;
+                bestContrast = contrast;
+            }
+        }
+    }
+    return best;
+}
+
+QColor CPropertyListCtrl::FoundColor(const QColor& highlight) {
+    QColor found = highlight;
+    found.setAlpha(kFoundAlpha);
+    return found;
+}
+
 void CPropertyListCtrl::SetTextColor() {
     // Both row models leave the colour to the list's palette. Setting the same colour again
     // changes nothing and sends no further notice.
@@ -82,6 +117,7 @@ void CPropertyListCtrl::SetTextColor() {
         p.setColor(QPalette::Text, text);
         setPalette(p);
     }
+    log_->SetColors(ErrorColor(p.color(QPalette::Base)), FoundColor(p.color(QPalette::Highlight)));
 }
 
 void CPropertyListCtrl::SetRowHeight() {
@@ -121,6 +157,9 @@ void CPropertyListCtrl::ShowLog(bool log) {
     QItemSelectionModel* old = selectionModel();
     setModel(log ? static_cast<QAbstractItemModel*>(log_) : rows_);
     delete old; // setModel makes a new one and leaves the old one to us
+    // a log's rows are chosen several at a time, to be copied
+    setSelectionMode(log ? QAbstractItemView::ExtendedSelection
+                         : QAbstractItemView::SingleSelection);
     setColumnWidth(0, first);
     setColumnWidth(1, second);
     FitValueColumn();
@@ -135,5 +174,70 @@ void CPropertyListCtrl::SetColumnWidths(int width) {
 void CPropertyListCtrl::FitValueColumn() {
     if (valueWidth_ > 0) {
         setColumnWidth(1, std::max(valueWidth_, viewport()->width() - columnWidth(0)));
+    }
+}
+
+QString CPropertyListCtrl::SelectedRowsText() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            rows.push_back(r);
+        }
+    }
+    // the ranges come in the order they were chosen, and a row chosen twice is one row
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (ShowingLog()) {
+        return log_->RowsText(rows);
+    }
+    QString text;
+    for (int r : rows) {
+        const PropertyRows::RowText row = rows_->At(r);
+        text += NameToDisplay(row.property);
+        text += QLatin1Char('\t');
+        text += NameToDisplay(row.value);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool CPropertyListCtrl::CopySelectedRows() {
+    const QString text = SelectedRowsText();
+    if (text.isEmpty()) {
+        return false;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void CPropertyListCtrl::SelectRow(int row) {
+    const QModelIndex at = model()->index(row, 0);
+    if (!at.isValid()) {
+        return;
+    }
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    // what is in view after the layout the list still has to do (a scroll bar that comes)
+    executeDelayedItemsLayout();
+    const QRect shown = visualRect(at);
+    if (!viewport()->rect().contains(shown.topLeft()) ||
+        !viewport()->rect().contains(shown.bottomLeft())) {
+        scrollTo(at, QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void CPropertyListCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CPropertyListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (onCurrentRowChanged && current.row() != previous.row()) {
+        onCurrentRowChanged();
     }
 }

@@ -4,12 +4,18 @@
 // parsed as they are shown (LogRowModel). It is a table view because a tree view keeps an entry
 // for every row and lays them all out again whenever rows are added, which a log of a million
 // lines, growing at each fetch, cannot afford.
+//
+// A log's rows can be chosen several at a time and copied as text with Ctrl+C; its error rows
+// are drawn in a red that reads on the list's base, and the rows a find holds on a light tint of
+// the palette's highlight.
 
 #include "details/log_row_model.h"
 #include "details/property_rows.h"
 
 #include <QColor>
 #include <QTableView>
+
+#include <functional>
 
 class CPropertyListCtrl : public QTableView {
   public:
@@ -27,10 +33,30 @@ class CPropertyListCtrl : public QTableView {
     // The text colour on a base colour: pure blue on a light base; on a dark one, where pure
     // blue is hard to read, a blue lightened just as far as it reads well.
     static QColor TextColor(const QColor& base);
+    // The colour of error rows on a base colour: pure red where it reads well; else the red,
+    // darkened on a light base or lightened on a dark one, just as far as it reads well.
+    static QColor ErrorColor(const QColor& base);
+    // The background of the rows a find holds: the highlight, faint enough that the text on it
+    // and the selected row's full highlight stay apart.
+    static QColor FoundColor(const QColor& highlight);
+
+    // The chosen rows as text: a line each, "label<TAB>value" as the row shows them, without
+    // the label's indent (a heading row: its text, a tab and nothing); empty when none is chosen.
+    QString SelectedRowsText() const;
+    // Puts them on the clipboard; false when no row is chosen.
+    bool CopySelectedRows();
+    // Makes `row` the current row, the only one chosen, and brings it into view (to the middle,
+    // when it was out of view).
+    void SelectRow(int row);
+
+    // Told when the current row changes, whoever changed it.
+    std::function<void()> onCurrentRowChanged;
 
   protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     void SetRowHeight();
