@@ -54,6 +54,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_jobs
 	$(RELEASE_DIR)/bench/bench_progress
 	$(RELEASE_DIR)/bench/bench_idle
+	$(RELEASE_DIR)/bench/bench_sim
 
 # A Debian package of the release build: build/release/ovra-queue-manager_*.deb
 package: deps

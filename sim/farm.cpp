@@ -126,6 +126,7 @@ SYSTEMTIME ToSystemTime(double seconds) {
 // --- building a farm ----------------------------------------------------------------------
 
 void Farm::AddServer(const std::string& name, uint32_t id) {
+    serverIndex_.emplace(id, servers_.size());
     SimServer& s = servers_.emplace_back();
     s.record.tag = kProtocolVersion;
     SetFieldText(s.record.name, name);
@@ -218,7 +219,7 @@ Farm Farm::Generate(int servers, int jobs, uint32_t seed, double now) {
     Farm farm;
     farm.rng_.seed(seed);
     SeedReasons(farm.reasons_, seed);
-    farm.now_ = now;
+    farm.SetNow(now);
     static const char* const prefixes[] = {"render", "Node", "gfx", "Blade", "farm_"};
     for (int s = 0; s < servers; ++s) {
         char name[64];
@@ -303,7 +304,7 @@ Farm Farm::Demo(double now) {
     Farm farm;
     farm.rng_.seed(7);
     SeedReasons(farm.reasons_, 7);
-    farm.now_ = now;
+    farm.SetNow(now);
     const char* const names[] = {"Alpha", "bravo",   "Charlie", "delta",
                                  "Echo",  "foxtrot", "Golf",    "hotel"};
     for (int s = 0; s < 8; ++s) {
@@ -476,12 +477,27 @@ void Farm::GenerateJobLines(SimJob& job, int64_t count, double from, double step
 }
 
 bool Farm::InSchedule(const SimServer& server) const {
-    std::tm tm = LocalTime(now_);
-    return server.schedule.hours[tm.tm_wday][tm.tm_hour] != kHourDisallowed;
+    return server.schedule.hours[localDay_][localHour_] != kHourDisallowed;
+}
+
+void Farm::SetNow(double now) {
+    now_ = now;
+    const double second = std::floor(now);
+    if (second == calendarSecond_) {
+        return; // local time turns at whole seconds, as every zone lies whole seconds off UTC
+    }
+    calendarSecond_ = second;
+    const std::tm tm = LocalTime(now);
+    if (tm.tm_wday != localDay_ || tm.tm_hour != localHour_) {
+        localDay_ = tm.tm_wday;
+        localHour_ = tm.tm_hour;
+        allStale_ = true;
+    }
 }
 
 void Farm::CompleteJob(SimJob& job, double when) {
     job.record.state = kJobComplete;
+    MarkJob(job);
     job.record.finished = ToSystemTime(when);
     if (job.record.started.wYear == 0) {
         job.record.started = ToSystemTime(when - 1);
@@ -495,6 +511,7 @@ void Farm::FinishFrame(size_t s, double when) {
     const int j = FindJobById(server.busyJob);
     const int32_t frame = server.frame;
     server.busyJob = 0;
+    MarkServer(s);
     if (j < 0) {
         return; // the job was deleted meanwhile
     }
@@ -549,6 +566,7 @@ void Farm::StartFrames(double when) {
                 job.record.started = ToSystemTime(when);
             }
             server.busyJob = job.record.jobId;
+            MarkServer(s);
             server.frame =
                 job.record.firstFrame +
                 static_cast<int32_t>(todo - job.frameDone.begin()) * EffectiveEveryNth(job.record);
@@ -564,29 +582,52 @@ void Farm::StartFrames(double when) {
     }
 }
 
+void Farm::MarkServer(size_t s) {
+    if (!servers_[s].stale) {
+        servers_[s].stale = true;
+        staleServers_.push_back(s);
+    }
+}
+
+void Farm::UpdateState(SimJob& job, size_t s) const {
+    int32_t& state = job.states[s];
+    if (!Dynamic(state)) {
+        return;
+    }
+    const SimServer& server = servers_[s];
+    if (!server.present) {
+        state = kAssignedNotPresent;
+    } else if (job.record.state != kJobActive) {
+        state = kAssignedIdle;
+    } else if (!InSchedule(server)) {
+        state = kAssignedOutOfSchedule;
+    } else if (server.busyJob == job.record.jobId) {
+        state = kAssignedActive;
+    } else if (server.busyJob != 0) {
+        state = kAssignedOtherJob;
+    } else {
+        state = kAssignedIdle;
+    }
+}
+
 void Farm::UpdateStates() {
     for (SimJob& job : jobs_) {
-        for (size_t s = 0; s < servers_.size(); ++s) {
-            int32_t& state = job.states[s];
-            if (!Dynamic(state)) {
-                continue;
+        if (allStale_ || job.stale) {
+            for (size_t s = 0; s < servers_.size(); ++s) {
+                UpdateState(job, s);
             }
-            const SimServer& server = servers_[s];
-            if (!server.present) {
-                state = kAssignedNotPresent;
-            } else if (job.record.state != kJobActive) {
-                state = kAssignedIdle;
-            } else if (!InSchedule(server)) {
-                state = kAssignedOutOfSchedule;
-            } else if (server.busyJob == job.record.jobId) {
-                state = kAssignedActive;
-            } else if (server.busyJob != 0) {
-                state = kAssignedOtherJob;
-            } else {
-                state = kAssignedIdle;
+        } else {
+            for (size_t s : staleServers_) {
+                UpdateState(job, s);
             }
         }
+        job.stale = false;
     }
+    for (size_t s : staleServers_) {
+        servers_[s].stale = false;
+    }
+    staleServers_.clear();
+    allStale_ = false;
 }
 
 double Farm::NextEvent() const {
@@ -609,7 +650,7 @@ void Farm::AdvanceTo(double now) {
         if (next > now) {
             break;
         }
-        now_ = std::max(now_, next);
+        SetNow(std::max(now_, next));
         for (size_t s = 0; s < servers_.size(); ++s) {
             if (servers_[s].busyJob != 0 && servers_[s].frameEnd <= now_) {
                 FinishFrame(s, now_);
@@ -617,7 +658,7 @@ void Farm::AdvanceTo(double now) {
         }
         StartFrames(now_);
     }
-    now_ = now;
+    SetNow(now);
     StartFrames(now_);
     UpdateStates();
 }
@@ -643,12 +684,8 @@ int Farm::FindJobById(int32_t id) const {
 }
 
 int Farm::FindServer(uint32_t id) const {
-    for (size_t s = 0; s < servers_.size(); ++s) {
-        if (servers_[s].record.id == id) {
-            return static_cast<int>(s);
-        }
-    }
-    return -1;
+    const auto it = serverIndex_.find(id);
+    return it == serverIndex_.end() ? -1 : static_cast<int>(it->second);
 }
 
 std::vector<uint8_t> Farm::ListReply() const {
@@ -785,6 +822,7 @@ bool Farm::SetSchedule(uint32_t server, const WeekSchedule& schedule) {
     }
     servers_[static_cast<size_t>(s)].schedule = schedule;
     ServerLine(servers_[static_cast<size_t>(s)], now_, "INF", "Weekly schedule changed");
+    MarkServer(static_cast<size_t>(s)); // a schedule is the server's alone
     UpdateStates();
     return true;
 }
@@ -815,6 +853,7 @@ bool Farm::SetJobState(std::string_view name, uint16_t state) {
     }
     SimJob& job = jobs_[static_cast<size_t>(j)];
     job.record.state = state;
+    MarkJob(job);
     JobLine(job, now_, "INF", state == kJobActive ? "Job activated" : "Job deactivated");
     StartFrames(now_);
     UpdateStates();
@@ -828,6 +867,7 @@ bool Farm::Reactivate(std::string_view name, uint32_t server) {
         return false;
     }
     jobs_[static_cast<size_t>(j)].states[static_cast<size_t>(s)] = kAssignedIdle;
+    MarkServer(static_cast<size_t>(s));
     StartFrames(now_);
     UpdateStates();
     return true;

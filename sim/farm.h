@@ -10,9 +10,11 @@
 #include "proto/records.h"
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -31,6 +33,7 @@ struct SimServer {
     int32_t frame = 0;
     double frameStart = 0;
     double frameEnd = 0;
+    bool stale = false; // its states in the jobs are to be worked out again
 };
 
 struct SimStats {
@@ -48,6 +51,7 @@ struct SimJob {
     std::string log;
     int64_t logGrowth = 0;      // generated lines added after each GLOG of this job
     int64_t linesGenerated = 0; // so far, which picks the next frame and server
+    bool stale = false;         // its servers' states are to be worked out again
 };
 
 class Farm {
@@ -110,13 +114,31 @@ class Farm {
     void FinishFrame(size_t server, double when);
     void StartFrames(double when);
     void CompleteJob(SimJob& job, double when);
+    // Moves the clock, and the calendar the schedules are read at once a second of farm time.
+    void SetNow(double now);
+    // The assignment states the farm works out (see Dynamic) depend on the server's presence,
+    // schedule and frame under way, the job's state and the local hour. Each change of one of
+    // them marks what it touches, and UpdateStates works out again only what was marked: of
+    // one server in every job, of one job's servers, or of all of them when the hour turns.
+    void MarkServer(size_t s);
+    static void MarkJob(SimJob& job) { job.stale = true; }
     void UpdateStates();
+    void UpdateState(SimJob& job, size_t s) const;
     double NextEvent() const;
     uint32_t Next() { return static_cast<uint32_t>(rng_()); }
 
     std::vector<SimServer> servers_;
+    // server id to its first index: a scan of thousands of big records costs a schedule change
+    // more than the change itself
+    std::unordered_map<uint32_t, size_t> serverIndex_;
     std::vector<SimJob> jobs_;
     double now_ = 0;
+    // the local calendar at now_, for the schedules: the second it was worked out for
+    double calendarSecond_ = std::numeric_limits<double>::quiet_NaN();
+    int localDay_ = 0;                 // 0 = Sunday
+    int localHour_ = 0;                // 0 to 23
+    bool allStale_ = true;             // every state, as at the start and when the hour turns
+    std::vector<size_t> staleServers_; // the servers marked, each once
     int32_t nextJobId_ = 1;
     int jobsServiced_ = 0;
     std::mt19937 rng_;

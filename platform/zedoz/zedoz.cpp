@@ -345,6 +345,26 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
     return 0;
 }
 
+int TCPcomm::CheckIdle(ConnectionInfo* info) {
+    if (depth_ > 0 || info == nullptr || info->handle < 0) {
+        return 0;
+    }
+    CallGuard guard(*this);
+    if (bufferedHandle_ == info->handle && bufferEnd_ > bufferStart_) {
+        return 0; // bytes held already: whatever follows is the next reply's business
+    }
+    unsigned char byte = 0;
+    const ssize_t n = ::recv(info->handle, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+        return 0;
+    }
+    const std::string why = n == 0 ? "the manager closed the connection" : std::strerror(errno);
+    const std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
+                             std::to_string(info->port) + ") while receiving: " + why;
+    Report(0, text.c_str());
+    return 1;
+}
+
 void TCPcomm::Disconnect(ConnectionInfo* info) {
     CallGuard guard(*this);
     if (info == nullptr) {

@@ -86,6 +86,11 @@ class TCPcomm : public tcCOMM {
     int Receive(ConnectionInfo* info, void* buffer, int length, float timeout);
     // Closes the connection; afterwards info->handle reads -1.
     void Disconnect(ConnectionInfo* info);
+    // Between requests: whether the open connection still stands, without reading a byte. 0
+    // when it does (or a call is running, or bytes wait that nobody asked for); a manager that
+    // closed it, or a socket in error, is reported as the receive that would next meet it,
+    // and gives 1.
+    int CheckIdle(ConnectionInfo* info);
 
     // Called by zedozDestroy: deletes now, or after the running call returns.
     void Release();

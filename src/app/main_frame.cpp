@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/clock_status_bar.h"
+#include "app/connection_watch.h"
 #include "app/keyboard_split.h"
 #include "app/manager_tool_bar.h"
 #include "app/message_box_prompter.h"
@@ -70,6 +71,8 @@ CMainFrame::CMainFrame(Prompter* prompter)
 }
 
 CMainFrame::~CMainFrame() {
+    delete watch_; // it listens to the session, a member that goes before the children
+    watch_ = nullptr;
     // focus changes go on while the panes are destroyed, after the members they would consult
     QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The panes are Qt children, destroyed after the members: the tree stops following the
@@ -120,6 +123,8 @@ bool CMainFrame::Create() {
             this, [this] { OnPrivateCommand(ids::kFocusManagerBox); }, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
+    watch_ = new ConnectionWatch(session_, this);
+    flow_.SetReconnect(true);
     waitTurn_ = new WaitTurn(this);
     waitTurn_->SetBeforeTurn([this] {
         if (statusBar_ != nullptr) {
@@ -621,10 +626,13 @@ void CMainFrame::UpdateCommandUI() {
         {ids::kReport, CanReport(selection_)},
         {ids::kRetryFailed, readOnly == 0 && failed > 0},
     };
+    // while a lost connection is tried again, nothing that needs the manager can run
+    const bool stale = flow_.Reconnecting();
     for (const auto& [id, enabled] : rules) {
-        Action(id)->setEnabled(enabled);
+        Action(id)->setEnabled(enabled && (!stale || id == ids::kConnect || id == ids::kExpandAll ||
+                                           id == ids::kCollapseAll));
     }
-    toolActivate_->setEnabled(canActivate);
+    toolActivate_->setEnabled(canActivate && !stale);
 }
 
 QString CMainFrame::CommandText(int commandId) {
@@ -721,6 +729,11 @@ void CMainFrame::OnTimer(int id) {
         OnProgressTick();
         return;
     }
+    if (id == ids::kReconnectTimer) {
+        flow_.OnReconnectTimer();
+        UpdateCommandUI();
+        return;
+    }
     if (id != ids::kAutoRefreshTimer) {
         return;
     }
@@ -757,6 +770,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (split_->Tracking() && widget->window() == this) {
             return split_->HandleKey(*key);
+        }
+        // Escape anywhere in the window stops trying to reconnect
+        if (key->key() == Qt::Key_Escape && flow_.Reconnecting() && widget->window() == this) {
+            flow_.StopReconnecting();
+            UpdateCommandUI();
+            return true;
         }
         // the Delete key in the jobs table deletes what it has selected
         CJobsTableView* table = details_ != nullptr ? details_->JobsTable() : nullptr;
@@ -1006,6 +1025,38 @@ void CMainFrame::ArmPostDeletionRefresh() {
 void CMainFrame::OpenServerProperties(std::optional<uint32_t> serverId) {
     CServerPropertiesDlg::Edit(
         session_, model_, serverId, [this](bool wait) { SetWaitCursor(wait); }, this);
+}
+
+void CMainFrame::StartReconnectTimer(int milliseconds) {
+    timers_.SetTimer(ids::kReconnectTimer, milliseconds);
+}
+
+void CMainFrame::StopReconnectTimer() {
+    timers_.KillTimer(ids::kReconnectTimer);
+}
+
+void CMainFrame::ShowStale(const std::string& text) {
+    // greyed: what the views show is the queue as it was when the connection went
+    tree_->setEnabled(false);
+    details_->setEnabled(false);
+    if (!titleBeforeStale_) {
+        titleBeforeStale_ = windowTitle();
+    }
+    const QString words = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    setWindowTitle(*titleBeforeStale_ + " - " + words);
+    statusBar_->MessagePane()->setText(words);
+    UpdateCommandUI();
+}
+
+void CMainFrame::ClearStale() {
+    tree_->setEnabled(true);
+    details_->setEnabled(true);
+    if (titleBeforeStale_) {
+        setWindowTitle(*titleBeforeStale_);
+        titleBeforeStale_.reset();
+    }
+    statusBar_->MessagePane()->setText("Ready");
+    UpdateCommandUI();
 }
 
 void CMainFrame::DeleteAllTreeItems() {

@@ -26,6 +26,7 @@
 #include <string>
 
 class ActivityMonitorSwitch;
+class ConnectionWatch;
 class CClockStatusBar;
 class KeyboardSplit;
 class WaitTurn;
@@ -121,6 +122,11 @@ class CMainFrame : public QMainWindow,
     void ClearDetailsList() override;
     void CloseActivityMonitor() override;
     void DeleteAllTreeItems() override;
+    void StartReconnectTimer(int milliseconds) override;
+    void StopReconnectTimer() override;
+    void ShowStale(const std::string& text) override;
+    void ClearStale() override;
+    void ReloadKeepingView() override { OnRefresh(); }
 
     // --- DetailsHost ---
     void ReturnFocusToTree() override;
@@ -192,6 +198,8 @@ class CMainFrame : public QMainWindow,
     bool postDeletionRefresh_ = false;
     std::optional<std::string> startManager_;
     bool destroyed_ = false;
+    // the title before "Disconnected from ..." was shown in it
+    std::optional<QString> titleBeforeStale_;
     bool waitCursor_ = false;
     bool detailsActive_ = false;
 
@@ -216,5 +224,6 @@ class CMainFrame : public QMainWindow,
     WaitTurn* waitTurn_ = nullptr; // a child of the window
     std::unique_ptr<QueueActions> queueActions_;
     std::unique_ptr<ActivityMonitorSwitch> monitor_;
+    ConnectionWatch* watch_ = nullptr; // a child of the window
     WindowTimers timers_;
 };

@@ -47,9 +47,71 @@ void ConnectionFlow::OnConnect() {
         host_.FocusManagerBox();
         return;
     }
+    StopReconnecting();
     if (session_.Connect(name) == ManagerSession::ConnectResult::Opened) {
         Opened();
     }
+}
+
+int ConnectionFlow::ReconnectDelayMs(int attempt) {
+    static constexpr int kDelays[] = {2000, 5000, 10000, 30000, 60000};
+    constexpr int kCount = static_cast<int>(std::size(kDelays));
+    return kDelays[std::clamp(attempt, 0, kCount - 1)];
+}
+
+void ConnectionFlow::SetReconnect(bool on) {
+    reconnect_ = on;
+    // what the views show stays for the reconnect to load again
+    session_.SetKeepQueueOnLoss(on);
+    if (!on) {
+        StopReconnecting();
+    }
+}
+
+void ConnectionFlow::ScheduleAttempt() {
+    const int delay = ReconnectDelayMs(attempt_);
+    host_.ShowStale("Disconnected from " + lostName_ + ": reconnecting in " +
+                    std::to_string(delay / 1000) + " s");
+    host_.StartReconnectTimer(delay);
+}
+
+void ConnectionFlow::OnReconnectTimer() {
+    if (!reconnecting_) {
+        return;
+    }
+    host_.StopReconnectTimer();
+    host_.ShowStale("Disconnected from " + lostName_ + ": reconnecting");
+    ++attempt_;
+    const ManagerSession::ConnectResult result = session_.Connect(lostName_);
+    if (!reconnecting_) {
+        return; // stopped meanwhile: refused, or the operator
+    }
+    if (result == ManagerSession::ConnectResult::Opened) {
+        reconnecting_ = false;
+        host_.ClearStale();
+        host_.SetWaitCursor(true);
+        host_.ReloadKeepingView();
+        host_.SetWaitCursor(false);
+        if (!session_.SessionExists()) {
+            return; // lost again while loading: the loss schedules the next attempt
+        }
+        openName_ = lostName_;
+        connectEnabled_ = false;
+        host_.OpenActivityMonitorIfWanted();
+        ShowAccess();
+    }
+    // Failed: the session's end has scheduled the next attempt
+}
+
+void ConnectionFlow::StopReconnecting() {
+    if (!reconnecting_) {
+        return;
+    }
+    reconnecting_ = false;
+    host_.StopReconnectTimer();
+    host_.ClearStale();
+    session_.ForgetQueue();
+    Closed();
 }
 
 void ConnectionFlow::Opened() {
@@ -71,8 +133,12 @@ void ConnectionFlow::Opened() {
     }
 
     connectEnabled_ = false;
+    openName_ = name;
     host_.OpenActivityMonitorIfWanted();
+    ShowAccess();
+}
 
+void ConnectionFlow::ShowAccess() {
     if (session_.ReadOnly() != 0) {
         host_.ShowMessage("Operating in \"Read Only\" mode.", "Multiple Manager Connection",
                           MessageIcon::Warning);
@@ -91,6 +157,17 @@ void ConnectionFlow::SessionBusy(bool busy) {
 }
 
 void ConnectionFlow::SessionRefused() {
+    if (reconnecting_) {
+        // the manager is back but turns us away: no more attempts, the refusal as at a connect
+        reconnecting_ = false;
+        host_.StopReconnectTimer();
+        host_.ClearStale();
+        session_.ForgetQueue();
+        host_.StopAutoRefresh();
+        host_.RestoreConnectButton();
+        host_.CloseActivityMonitor();
+    }
+    openName_.clear();
     // The model is empty now; a tree left from the previous manager would let Delete send that
     // manager's job names to this one.
     host_.SetSelectedItemKind(kKindNone);
@@ -99,7 +176,31 @@ void ConnectionFlow::SessionRefused() {
     host_.ShowMessage("Connection Refused", "Connecting to Manager", MessageIcon::Warning);
 }
 
-void ConnectionFlow::SessionClosed(SessionEnd /*end*/, std::string_view /*text*/) {
+void ConnectionFlow::SessionClosed(SessionEnd end, std::string_view /*text*/) {
+    if (reconnecting_) {
+        // an attempt that failed, or a reconnected session lost while it loaded
+        ScheduleAttempt();
+        return;
+    }
+    const bool lost = end == SessionEnd::TransportError || end == SessionEnd::ProtocolError;
+    if (reconnect_ && lost && !openName_.empty()) {
+        // The views keep what they show, greyed, and the same manager is tried again after a
+        // while; the operator is told by the status bar (and a notification), not by a box.
+        reconnecting_ = true;
+        attempt_ = 0;
+        lostName_ = openName_;
+        openName_.clear();
+        host_.StopAutoRefresh();
+        host_.CloseActivityMonitor();
+        connectEnabled_ = true;
+        ScheduleAttempt();
+        return;
+    }
+    openName_.clear();
+    Closed();
+}
+
+void ConnectionFlow::Closed() {
     host_.StopAutoRefresh();
     host_.RestoreConnectButton();
     host_.SetSelectedItemKind(kKindNone);
@@ -110,6 +211,9 @@ void ConnectionFlow::SessionClosed(SessionEnd /*end*/, std::string_view /*text*/
 }
 
 void ConnectionFlow::SessionError(std::string_view text) {
+    if (reconnecting_) {
+        return; // the status bar says it; every failed attempt would otherwise bring a box
+    }
     host_.ShowMessage(text, " Queue Manager Transport Error   ", MessageIcon::Error);
 }
 

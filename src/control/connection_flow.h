@@ -47,6 +47,19 @@ class ConnectionHost {
     // When the monitor window is open or the monitor is on: switches it off, closes the window.
     virtual void CloseActivityMonitor() = 0;
     virtual void DeleteAllTreeItems() = 0;
+
+    // --- reconnecting after a lost connection ---
+    // One shot of the reconnect timer in `milliseconds` (ConnectionFlow::OnReconnectTimer);
+    // Stop takes a pending one back.
+    virtual void StartReconnectTimer(int milliseconds) = 0;
+    virtual void StopReconnectTimer() = 0;
+    // The views keep what they show, greyed, and the title and the status bar say `text`;
+    // ClearStale gives them back as they were.
+    virtual void ShowStale(const std::string& text) = 0;
+    virtual void ClearStale() = 0;
+    // Loads the queue and puts the expanded jobs, the selection and the tab back, as Refresh
+    // does.
+    virtual void ReloadKeepingView() = 0;
 };
 
 class ConnectionFlow : public SessionListener {
@@ -57,8 +70,20 @@ class ConnectionFlow : public SessionListener {
     ConnectionFlow(const ConnectionFlow&) = delete;
     ConnectionFlow& operator=(const ConnectionFlow&) = delete;
 
-    // The Connect command: a session to the manager named in the manager box.
+    // The Connect command: a session to the manager named in the manager box. Stops a
+    // reconnect under way.
     void OnConnect();
+
+    // Whether a connection lost while open is tried again by itself (the preference). Off:
+    // a loss closes the session and tells the operator in a box, as always.
+    void SetReconnect(bool on);
+    bool Reconnecting() const { return reconnecting_; }
+    // The reconnect timer fired: one attempt, and the next one scheduled if it fails.
+    void OnReconnectTimer();
+    // Escape, or another connect: no more attempts; the views are emptied as for a loss.
+    void StopReconnecting();
+    // How long after the loss each attempt comes: 2, 5, 10, 30 and 60 seconds, then every 60.
+    static int ReconnectDelayMs(int attempt);
 
     // Whether the Connect command is enabled: a name other than the connected one is typed,
     // or no session stands.
@@ -75,6 +100,11 @@ class ConnectionFlow : public SessionListener {
   private:
     // After the handshake: the history, the load, the root, the monitor, the title.
     void Opened();
+    // The read-only box and the title, after any connect.
+    void ShowAccess();
+    // The effects of a session that ended: the views emptied, Connect back.
+    void Closed();
+    void ScheduleAttempt();
 
     ManagerSession& session_;
     ConnectionHost& host_;
@@ -83,4 +113,10 @@ class ConnectionFlow : public SessionListener {
     // connection.
     std::string savedTitle_;
     bool titleSaved_ = false;
+
+    bool reconnect_ = false;
+    bool reconnecting_ = false;
+    int attempt_ = 0;
+    std::string openName_; // the manager of the session that opened and loaded, else empty
+    std::string lostName_; // the manager being reconnected to
 };

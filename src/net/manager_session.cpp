@@ -103,6 +103,14 @@ ManagerSession::ConnectResult ManagerSession::Connect(std::string_view name) {
     return ConnectResult::Opened;
 }
 
+bool ManagerSession::CheckConnection() {
+    if (transport_ == nullptr || !Connected()) {
+        return false;
+    }
+    transport_->CheckIdle(&connection_);
+    return SessionExists();
+}
+
 void ManagerSession::CloseSession() {
     Close(SessionEnd::ByProgram, {});
 }
@@ -138,10 +146,13 @@ void ManagerSession::Fail(int code, std::string message, SessionEnd end) {
         if (connecting_) {
             message += "\n\n" + PortHint();
         }
-        if (Connected() && transport_ != nullptr) {
+        const bool lost = Connected() && transport_ != nullptr;
+        if (lost) {
             Close(end, message);
         }
-        model_.ClearQueue();
+        if (!lost || !keepQueueOnLoss_) {
+            model_.ClearQueue();
+        }
         TellListeners([&](SessionListener& l) { l.SessionError(message); });
     } else if (code == 1) {
         TellListeners([&](SessionListener& l) { l.SessionWarning(message); });

@@ -98,6 +98,17 @@ class ManagerSession {
     const std::vector<ServerLogEntry>& FetchedServerLogs() const { return fetchedServerLogs_; }
 
     bool Connected() const { return connection_.handle != -1; }
+    // The open connection's socket, for a watch on it while no request runs; -1 without one.
+    int Socket() const { return transport_ != nullptr ? connection_.handle : -1; }
+    // Between requests: notices a manager that went away, as the next request would (the
+    // transport's error closes the session). false when it did.
+    bool CheckConnection();
+    // While set, a connection lost keeps the model as it was, for the views that go on showing
+    // it until a reconnect loads it again; a new connection or a close by the program still
+    // empties it.
+    void SetKeepQueueOnLoss(bool keep) { keepQueueOnLoss_ = keep; }
+    // Empties the model kept after a loss (no reconnect after all).
+    void ForgetQueue() { model_.ClearQueue(); }
     bool SessionExists() const { return transport_ != nullptr; }
 
     int32_t ReadOnly() const { return readOnly_; }
@@ -149,6 +160,7 @@ class ManagerSession {
     std::string settingsFile_ = "the settings file";
     // Set from Connect until the greeting has arrived: a report then is a failed connect.
     bool connecting_ = false;
+    bool keepQueueOnLoss_ = false;
     bool portTyped_ = false; // the connect under way goes to a port typed with the name
     // kept for the run; a closed session does not empty them
     std::vector<std::string> fetchedJobLogs_;

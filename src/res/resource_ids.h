@@ -43,6 +43,8 @@ inline constexpr int kDragScrollTimer = 4;
 inline constexpr int kAutoRefreshTimer = 7;
 // the live updates: the progress of the jobs in view, the logs of failed servers in view
 inline constexpr int kProgressTimer = 8;
+// the next attempt to reconnect to a manager whose connection was lost
+inline constexpr int kReconnectTimer = 9;
 } // namespace ids
 
 // The command strings: status-bar prompt, then after "\n" the tool tip.

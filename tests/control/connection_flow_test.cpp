@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -265,6 +268,136 @@ TEST_F(Session, HistoryComparesCaseSensitively) {
     EXPECT_EQ(window.history, (Calls{"LOCALHOST", "localhost"}));
     session.CloseSession();
     EXPECT_TRUE(peer.Finish().empty());
+}
+
+} // namespace
+
+namespace {
+
+using Reconnect = SessionFixture;
+
+// Looks at the idle connection until the manager's end has closed (at most two seconds).
+void WaitUntilLost(ManagerSession& session) {
+    for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A queue of one server and no job, the scripted manager's reply to a load.
+void EmptyFarm(ScriptPeer& peer) {
+    ScriptHandshake(peer);
+    peer.Expect("LIST").Reply(ListReply({MakeServer("r1", 7)})).Expect("LJOB").ReplyInt32(0);
+}
+
+// The manager goes away between requests: the window keeps what it shows, greyed, and says so
+// instead of a box; the same manager is tried again after 2 s, then 5 s; once it answers, the
+// queue is loaded as Refresh loads it.
+TEST_F(Reconnect, ALostConnectionIsTriedAgainAtTheStatedDelays) {
+    ScriptPeer peer;
+    EmptyFarm(peer);
+    peer.AcceptNext().Close(); // the first attempt: no greeting
+    peer.AcceptNext();
+    EmptyFarm(peer);
+    peer.Start();
+    flow.SetReconnect(true);
+    ConnectTo(peer);
+    ASSERT_TRUE(session.SessionExists());
+    ASSERT_EQ(model.ServerCount(), 1);
+    window.calls.clear();
+
+    // the manager's end of the first connection closes as the next accept begins
+    WaitUntilLost(session);
+    EXPECT_FALSE(session.SessionExists());
+    EXPECT_TRUE(flow.Reconnecting());
+    EXPECT_EQ(window.calls, (Calls{"stop auto refresh", "close monitor",
+                                   "stale: Disconnected from 127.0.0.1: reconnecting in 2 s",
+                                   "reconnect in 2000 ms"}));
+    EXPECT_TRUE(window.Messages().empty()) << "no box for a loss that is tried again";
+    EXPECT_EQ(model.ServerCount(), 1) << "the views' queue stays until it is loaded again";
+
+    window.calls.clear();
+    flow.OnReconnectTimer(); // no greeting: the next attempt in 5 s, still no box
+    EXPECT_TRUE(flow.Reconnecting());
+    EXPECT_EQ(window.reconnectMs, 5000);
+    EXPECT_TRUE(window.Messages().empty());
+
+    window.calls.clear();
+    flow.OnReconnectTimer(); // back
+    EXPECT_FALSE(flow.Reconnecting());
+    EXPECT_TRUE(session.SessionExists());
+    EXPECT_TRUE(window.Called("not stale"));
+    EXPECT_TRUE(window.Called("reload keeping view"));
+    EXPECT_FALSE(window.Called("delete tree items"));
+    EXPECT_EQ(model.ServerCount(), 1);
+    session.CloseSession();
+    EXPECT_TRUE(peer.Finish().empty());
+}
+
+TEST_F(Reconnect, TheDelaysGrowToAMinute) {
+    const int expected[] = {2000, 5000, 10000, 30000, 60000, 60000, 60000};
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        EXPECT_EQ(ConnectionFlow::ReconnectDelayMs(attempt), expected[attempt]) << attempt;
+    }
+}
+
+// Escape (or another connect) stops the attempts: the views empty as for a loss, nothing more
+// is sent. With the preference off, a loss is the box and the emptied views, as always; and a
+// manager that refuses the greeting on an attempt is told as at any connect.
+TEST_F(Reconnect, StoppedOffOrRefused) {
+    const Calls closed = {"stop auto refresh", "restore connect button", "selected kind -1",
+                          "clear details",     "close monitor",          "delete tree items"};
+    {
+        ScriptPeer peer;
+        EmptyFarm(peer);
+        peer.Close();
+        peer.Start();
+        flow.SetReconnect(true);
+        ConnectTo(peer);
+        WaitUntilLost(session);
+        ASSERT_TRUE(flow.Reconnecting());
+        window.calls.clear();
+        flow.StopReconnecting();
+        EXPECT_FALSE(flow.Reconnecting());
+        EXPECT_EQ(window.reconnectMs, -1);
+        EXPECT_EQ(Calls(window.calls.begin() + 1, window.calls.end()), closed);
+        EXPECT_EQ(model.ServerCount(), 0);
+        EXPECT_TRUE(peer.Finish().empty());
+    }
+    {
+        ScriptPeer peer;
+        EmptyFarm(peer);
+        peer.Close();
+        peer.Start();
+        flow.SetReconnect(false);
+        ConnectTo(peer);
+        WaitUntilLost(session);
+        EXPECT_FALSE(flow.Reconnecting());
+        ASSERT_EQ(window.Messages().size(), 1u);
+        EXPECT_EQ(window.Messages()[0].rfind("message error [ Queue Manager Transport Error   ] "
+                                             "Lost the connection to the manager",
+                                             0),
+                  0u)
+            << window.Messages()[0];
+        EXPECT_TRUE(window.Called("delete tree items"));
+        EXPECT_TRUE(peer.Finish().empty());
+    }
+    {
+        ScriptPeer peer;
+        EmptyFarm(peer);
+        peer.AcceptNext().ReplyInt32(0); // the attempt is refused
+        peer.Start();
+        flow.SetReconnect(true);
+        window.calls.clear();
+        ConnectTo(peer);
+        WaitUntilLost(session);
+        ASSERT_TRUE(flow.Reconnecting());
+        flow.OnReconnectTimer();
+        EXPECT_FALSE(flow.Reconnecting());
+        EXPECT_EQ(window.reconnectMs, -1);
+        EXPECT_TRUE(window.Called("message warning [Connecting to Manager] Connection Refused"));
+        session.CloseSession();
+        EXPECT_TRUE(peer.Finish().empty());
+    }
 }
 
 } // namespace

@@ -39,6 +39,11 @@ class QuietWindow : public ConnectionHost, public LoadProgress, public LoadWatch
     void ClearDetailsList() override {}
     void CloseActivityMonitor() override {}
     void DeleteAllTreeItems() override {}
+    void StartReconnectTimer(int) override {}
+    void StopReconnectTimer() override {}
+    void ShowStale(const std::string&) override {}
+    void ClearStale() override {}
+    void ReloadKeepingView() override {}
 
     void Start(std::string_view) override {}
     void SetText(std::string_view) override {}

@@ -67,6 +67,23 @@ class RecordingWindow : public ConnectionHost, public LoadProgress, public LoadW
     void ClearDetailsList() override { calls.push_back("clear details"); }
     void CloseActivityMonitor() override { calls.push_back("close monitor"); }
     void DeleteAllTreeItems() override { calls.push_back("delete tree items"); }
+    void StartReconnectTimer(int ms) override {
+        reconnectMs = ms;
+        calls.push_back("reconnect in " + std::to_string(ms) + " ms");
+    }
+    void StopReconnectTimer() override { reconnectMs = -1; }
+    void ShowStale(const std::string& text) override { calls.push_back("stale: " + text); }
+    void ClearStale() override { calls.push_back("not stale"); }
+    void ReloadKeepingView() override {
+        calls.push_back("reload keeping view");
+        if (onReload) {
+            onReload();
+        }
+    }
+    // The reconnect timer's period while one is pending, else -1.
+    int reconnectMs = -1;
+    // What ReloadKeepingView does; the fixtures load the queue there.
+    std::function<void()> onReload;
 
     // LoadProgress
     void Start(std::string_view text) override {

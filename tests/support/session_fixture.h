@@ -12,7 +12,10 @@
 
 class SessionFixture : public ::testing::Test {
   protected:
-    SessionFixture() : session(model), flow(session, window) { model.AddListener(window); }
+    SessionFixture() : session(model), flow(session, window) {
+        model.AddListener(window);
+        window.onReload = [this] { session.LoadQueue(window); };
+    }
     void SetUp() override { zedoz::SetTimeoutScaleForTesting(0.05); }
     void TearDown() override { zedoz::SetTimeoutScaleForTesting(1.0); }
 
