@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -18,6 +19,9 @@ namespace {
 constexpr double kReadableContrast = 7.0;
 // The lightest tint tried: lighter still, it would read as white rather than blue.
 constexpr int kLightestTint = 200;
+// Error rows stand out by their red as much as they are read: the guidelines' level for body
+// text (4.5:1) keeps it nearly pure red on white, where 7:1 would darken it towards brown.
+constexpr double kErrorContrast = 4.5;
 // The darkest red tried: darker still, it would read as brown or black rather than red.
 constexpr int kDarkestRed = 128;
 // How much of the highlight a found row's background takes.
@@ -88,7 +92,7 @@ QColor CPropertyListCtrl::ErrorColor(const QColor& base) {
     // Each step away from pure red both ways: darker reds help on a light base, lighter ones
     // (mixed towards white) on a dark one; the first that reads is the nearest to pure red.
     const int steps = std::max(255 - kDarkestRed, kLightestTint);
-    for (int step = 1; step <= steps && bestContrast < kReadableContrast; ++step) {
+    for (int step = 1; step <= steps && bestContrast < kErrorContrast; ++step) {
         const QColor darker(std::max(255 - step, kDarkestRed), 0, 0);
         const QColor lighter(255, std::min(step, kLightestTint), std::min(step, kLightestTint));
         for (const QColor& c : {darker, lighter}) {
@@ -217,11 +221,16 @@ void CPropertyListCtrl::SelectRow(int row) {
     }
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
                                               QItemSelectionModel::Rows);
-    // what is in view after the layout the list still has to do (a scroll bar that comes)
     executeDelayedItemsLayout();
+    // A horizontal scroll bar that the layout still owes (the value column wider than the view
+    // since a vertical one came) would cover the bottom rows: they count as out of view.
+    QRect inView = viewport()->rect();
+    if (!horizontalScrollBar()->isVisible() &&
+        horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        inView.setBottom(inView.bottom() - horizontalScrollBar()->sizeHint().height());
+    }
     const QRect shown = visualRect(at);
-    if (!viewport()->rect().contains(shown.topLeft()) ||
-        !viewport()->rect().contains(shown.bottomLeft())) {
+    if (!inView.contains(shown.topLeft()) || !inView.contains(shown.bottomLeft())) {
         scrollTo(at, QAbstractItemView::PositionAtCenter);
     }
 }
