@@ -124,9 +124,8 @@ void CLogFindBar::Step(bool forward) {
     int row = 0;
     if (forward) {
         // without a current row, the first found from the top of the view on
-        const auto at = current >= 0
-                            ? std::upper_bound(found.begin(), found.end(), current)
-                            : std::lower_bound(found.begin(), found.end(), list_.rowAt(0));
+        const auto at = current >= 0 ? std::upper_bound(found.begin(), found.end(), current)
+                                     : std::lower_bound(found.begin(), found.end(), list_.rowAt(0));
         row = at != found.end() ? *at : found.front();
     } else {
         int bottom = list_.rowAt(list_.viewport()->height() - 1);
@@ -189,6 +188,10 @@ void CLogFindBar::UpdateCount() {
 }
 
 bool CLogFindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && !field_->hasSelectedText()) {
+        return true; // not the field's to take: with nothing chosen in it, Ctrl+C copies rows
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -6,7 +6,8 @@
 // current row.
 //
 // Keys: Enter or F3 the next row found, Shift+Enter or Shift+F3 the previous one, Escape closes
-// the bar. F3 and Shift+F3 work anywhere in the window while the bar is shown.
+// the bar. F3 and Shift+F3 work anywhere in the window while the bar is shown. Ctrl+C in the
+// field copies its chosen text, or, with none chosen, the list's chosen rows.
 
 #include <QString>
 #include <QWidget>

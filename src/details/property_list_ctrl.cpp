@@ -1,13 +1,11 @@
 #include "property_list_ctrl.h"
 
-#include "platform/display_text.h"
-
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -43,7 +41,8 @@ double Contrast(const QColor& a, const QColor& b) {
 } // namespace
 
 CPropertyListCtrl::CPropertyListCtrl(QWidget* parent)
-    : QTableView(parent), rows_(new PropertyRows(this)), log_(new LogRowModel(this)) {
+    : QTableView(parent), rows_(new PropertyRows(this)), log_(new LogRowModel(this)),
+      copy_(new QShortcut(QKeySequence::Copy, this)) {
     setObjectName(QString("propertyList%1").arg(5454));
     setModel(rows_);
     setShowGrid(false);
@@ -66,6 +65,12 @@ CPropertyListCtrl::CPropertyListCtrl(QWidget* parent)
     });
     SetRowHeight();
     SetTextColor();
+    // a window shortcut, as the focus stays in the tree; a text field with the focus keeps its
+    // own Ctrl+C, and a hidden list has none
+    copy_->setContext(Qt::WindowShortcut);
+    copy_->setEnabled(false);
+    connect(copy_, &QShortcut::activated, this, [this] { CopySelectedRows(); });
+    connect(log_, &QAbstractItemModel::modelReset, this, [this] { UpdateCopy(); });
 }
 
 QColor CPropertyListCtrl::TextColor(const QColor& base) {
@@ -167,6 +172,7 @@ void CPropertyListCtrl::ShowLog(bool log) {
     setColumnWidth(0, first);
     setColumnWidth(1, second);
     FitValueColumn();
+    UpdateCopy();
 }
 
 void CPropertyListCtrl::SetColumnWidths(int width) {
@@ -182,6 +188,9 @@ void CPropertyListCtrl::FitValueColumn() {
 }
 
 QString CPropertyListCtrl::SelectedRowsText() const {
+    if (!ShowingLog()) {
+        return {};
+    }
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
         for (int r = range.top(); r <= range.bottom(); ++r) {
@@ -191,18 +200,7 @@ QString CPropertyListCtrl::SelectedRowsText() const {
     // the ranges come in the order they were chosen, and a row chosen twice is one row
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (ShowingLog()) {
-        return log_->RowsText(rows);
-    }
-    QString text;
-    for (int r : rows) {
-        const PropertyRows::RowText row = rows_->At(r);
-        text += NameToDisplay(row.property);
-        text += QLatin1Char('\t');
-        text += NameToDisplay(row.value);
-        text += QLatin1Char('\n');
-    }
-    return text;
+    return log_->RowsText(rows);
 }
 
 bool CPropertyListCtrl::CopySelectedRows() {
@@ -235,13 +233,15 @@ void CPropertyListCtrl::SelectRow(int row) {
     }
 }
 
-void CPropertyListCtrl::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        CopySelectedRows();
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
+void CPropertyListCtrl::UpdateCopy() {
+    copy_->setEnabled(ShowingLog() && selectionModel() != nullptr &&
+                      selectionModel()->hasSelection());
+}
+
+void CPropertyListCtrl::selectionChanged(const QItemSelection& selected,
+                                         const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    UpdateCopy();
 }
 
 void CPropertyListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -101,8 +101,8 @@ void CTabCtrlView::PlaceFindBar() {
     }
     // the list keeps its place; the display area below it is the list's, less the find bar's
     // height while the bar shows
-    const QRect area(list_->pos(), QSize(std::max(1, width() - list_->x()),
-                                         std::max(1, height() - list_->y())));
+    const QRect area(list_->pos(),
+                     QSize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y())));
     const bool bar = find_->IsOpen() && LogShown();
     find_->setVisible(bar); // shown, it is polished: its height is the one it keeps
     const int barHeight = bar ? std::min(find_->sizeHint().height(), area.height() - 1) : 0;
@@ -120,6 +120,11 @@ void CTabCtrlView::OpenFind() {
         return;
     }
     find_->Open();
+}
+
+bool CTabCtrlView::KeepsFocus(const QWidget* widget) const {
+    return widget != nullptr && (widget == jobs_ || jobs_->isAncestorOf(widget) ||
+                                 widget == find_ || find_->isAncestorOf(widget));
 }
 
 bool CTabCtrlView::CopySelectedRows() {

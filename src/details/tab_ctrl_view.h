@@ -101,6 +101,10 @@ class CTabCtrlView : public QWidget {
     // while another tab shows.
     void OpenFind();
     CLogFindBar* FindBar() { return find_; }
+    // Whether a click on `widget`, in this pane, leaves the keyboard focus there rather than in
+    // the tree: the jobs table, whose rows are chosen and opened with the keyboard, and the find
+    // bar, which is typed into.
+    bool KeepsFocus(const QWidget* widget) const;
     // The list's chosen rows to the clipboard as text lines; false when none is chosen.
     bool CopySelectedRows();
 
