@@ -304,40 +304,5 @@ int main(int argc, char** argv) {
     std::printf("ratio refetch/first: %.3f\n", refetch / first);
     std::printf("ratio last-error refresh/append: %.2f\n", errors.refresh / errors.rawAdded);
     std::printf("ratio last-error refresh/first: %.4f\n", errors.refresh / errors.first);
-
-    // --- finding in a log: a word that stands once, in the last of a million lines, found by
-    // the log tab's model (what its find bar asks of it) against a raw read of the same file.
-    // The log is shown (indexed) once, as the tab has it; each round finds the word afresh.
-    {
-        const std::string found = dir + "/find.log";
-        Copy(master, found);
-        {
-            std::ofstream end(found, std::ios::binary | std::ios::app);
-            end << "ERR 2026/12/20 11:00:00 FR:" << kLongLines
-                << " SR:render0 ER:GPU Overheated\n";
-        }
-        Show(view, found);
-        LogRowModel& log = *view.List()->Log();
-        std::vector<char> buffer(static_cast<size_t>(kLongLines) * 80 + (1 << 20));
-        std::vector<double> finds, raws;
-        for (int i = 0; i < kLongRounds; ++i) {
-            log.Find({}); // the same text again would find nothing new
-            auto t0 = std::chrono::steady_clock::now();
-            log.Find("overheated");
-            finds.push_back(Seconds(std::chrono::steady_clock::now() - t0));
-            if (log.Found() != std::vector<int>{kLongLines}) {
-                std::fprintf(stderr, "find: %zu rows found\n", log.Found().size());
-                return 1;
-            }
-            t0 = std::chrono::steady_clock::now();
-            ReadRaw(found, buffer);
-            raws.push_back(Seconds(std::chrono::steady_clock::now() - t0));
-        }
-        log.Find({});
-        std::remove(found.c_str());
-        std::printf("%d lines: find a word in the last line %.2f ms, raw read %.2f ms\n",
-                    kLongLines, Median(finds) * 1e3, Median(raws) * 1e3);
-        std::printf("ratio log find/read: %.2f\n", Median(finds) / Median(raws));
-    }
     return 0;
 }

@@ -61,6 +61,7 @@ CLogFindBar::CLogFindBar(CPropertyListCtrl& list, QWidget* parent)
     shiftF3->setContext(Qt::WindowShortcut);
     connect(shiftF3, &QShortcut::activated, this, [this] { FindPrevious(); });
     list_.onCurrentRowChanged = [this] { UpdateCount(); };
+    list_.Log()->onSearched = [this] { Searched(); };
 }
 
 void CLogFindBar::Open() {
@@ -78,6 +79,7 @@ void CLogFindBar::Close() {
         return;
     }
     open_ = false;
+    selectPending_ = false;
     list_.Log()->Find({});
     errorsOnly_->setChecked(false); // shows every row, the current one kept
     UpdateCount();
@@ -90,16 +92,28 @@ void CLogFindBar::Search() {
     if (!open_) {
         return;
     }
-    LogRowModel& log = *list_.Log();
-    log.Find(field_->text().toStdString());
-    const std::vector<int>& found = log.Found();
-    if (!found.empty()) {
-        // from the current row on, or from the top of the view: a longer text keeps the row it
-        // found while that row still holds it
-        const int current = list_.currentIndex().row();
-        const int anchor = current >= 0 ? current : std::max(0, list_.rowAt(0));
-        const auto at = std::lower_bound(found.begin(), found.end(), anchor);
-        list_.SelectRow(at != found.end() ? *at : found.front());
+    // from the current row on, or from the top of the view: a longer text keeps the row it
+    // found while that row still holds it
+    const int current = list_.currentIndex().row();
+    anchor_ = current >= 0 ? current : std::max(0, list_.rowAt(0));
+    selectPending_ = true;
+    list_.Log()->Find(field_->text().toStdString()); // tells Searched, at once and as it goes
+}
+
+void CLogFindBar::Searched() {
+    if (selectPending_) {
+        const LogRowModel& log = *list_.Log();
+        const std::vector<int>& found = log.Found();
+        const auto at = std::lower_bound(found.begin(), found.end(), anchor_);
+        if (at != found.end()) {
+            selectPending_ = false;
+            list_.SelectRow(*at);
+        } else if (!log.Searching()) {
+            selectPending_ = false;
+            if (!found.empty()) {
+                list_.SelectRow(found.front());
+            }
+        }
     }
     UpdateCount();
 }
@@ -148,6 +162,7 @@ void CLogFindBar::ShowErrorsOnly(bool only) {
     // the operator stays where they were: at the same row, or at the first shown after it
     const int current = list_.ShowingLog() ? list_.currentIndex().row() : -1;
     const int logRow = current >= 0 ? log.LogRow(current) : -1;
+    selectPending_ = false; // the rows it stood for are other rows now
     log.SetErrorsOnly(only);
     if (list_.ShowingLog()) {
         if (logRow >= 0 && log.Count() > 0) {
@@ -170,6 +185,10 @@ QString CLogFindBar::CountText() const {
 void CLogFindBar::UpdateCount() {
     if (!open_ || field_->text().isEmpty()) {
         count_->clear();
+        return;
+    }
+    if (list_.Log()->Searching()) {
+        count_->setText("Searching...");
         return;
     }
     const std::vector<int>& found = list_.Log()->Found();

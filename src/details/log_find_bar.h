@@ -43,7 +43,8 @@ class CLogFindBar : public QWidget {
     QToolButton* PreviousButton() const { return previous_; }
     QToolButton* CloseButton() const { return close_; }
     // "3 of 17" while the current row is the third of 17 found, "17 matches" while it is none
-    // of them, "No matches" when the text is found nowhere, empty without a text.
+    // of them, "No matches" when the text is found nowhere, "Searching..." while a huge log is
+    // still being searched, empty without a text.
     QString CountText() const;
 
     // Told as the bar opens, before its field takes the focus: the pane shows it under the list.
@@ -56,6 +57,8 @@ class CLogFindBar : public QWidget {
 
   private:
     void Search();
+    // The log's search went on or ended: the row it was typed for is chosen once found.
+    void Searched();
     void Step(bool forward);
     void ShowErrorsOnly(bool only);
     void UpdateCount();
@@ -68,4 +71,8 @@ class CLogFindBar : public QWidget {
     QCheckBox* errorsOnly_;
     QToolButton* close_;
     bool open_ = false;
+    // Typed: the first row found from anchor_ on (or the first of all) becomes the current one
+    // once the search has it.
+    bool selectPending_ = false;
+    int anchor_ = 0;
 };

@@ -6,6 +6,18 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+// A slice of a search: short enough that typing and painting go on between slices.
+constexpr auto kSearchSlice = std::chrono::milliseconds(15);
+} // namespace
+
+LogRowModel::LogRowModel(QObject* parent) : QAbstractTableModel(parent) {
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setInterval(0);
+    connect(&searchTimer_, &QTimer::timeout, this, [this] { RunSearch(); });
+}
 
 bool LogRowModel::Show(const std::string& path, const LogGrammar& grammar) {
     const LogIndex::Update update = index_.Refresh(path, grammar);
@@ -23,6 +35,7 @@ bool LogRowModel::Show(const std::string& path, const LogGrammar& grammar) {
         search_.Renew(index_);
         MapFound();
         endResetModel();
+        RunSearch();
         return update.readable;
     }
     Forget(kept);
@@ -44,7 +57,7 @@ bool LogRowModel::Show(const std::string& path, const LogGrammar& grammar) {
             logRows_ = total;
             endInsertRows();
         }
-        MapFound();
+        RunSearch();
         return true;
     }
     if (gone != errors_.end()) {
@@ -64,7 +77,7 @@ bool LogRowModel::Show(const std::string& path, const LogGrammar& grammar) {
         errors_.insert(errors_.end(), added.begin(), added.end());
         endInsertRows();
     }
-    MapFound();
+    RunSearch();
     return true;
 }
 
@@ -78,6 +91,7 @@ void LogRowModel::Clear() {
     search_.Renew(index_);
     MapFound();
     endResetModel();
+    RunSearch();
 }
 
 void LogRowModel::FindErrors() {
@@ -115,9 +129,26 @@ void LogRowModel::SetErrorsOnly(bool only) {
 }
 
 void LogRowModel::Find(std::string_view text) {
-    search_.Find(index_, text);
+    search_.Start(index_, text);
+    RunSearch();
+}
+
+void LogRowModel::RunSearch() {
+    const auto until = std::chrono::steady_clock::now() + kSearchSlice;
+    const bool done =
+        search_.Continue(index_, [until] { return std::chrono::steady_clock::now() < until; });
     MapFound();
-    FoundChanged();
+    // a slice that found nothing more is not worth a repaint; the last one always is
+    if (done || Found().size() != foundTold_) {
+        foundTold_ = Found().size();
+        FoundChanged();
+    }
+    if (!done) {
+        searchTimer_.start();
+    }
+    if (onSearched) {
+        onSearched();
+    }
 }
 
 void LogRowModel::MapFound() {

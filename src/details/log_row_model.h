@@ -15,8 +15,10 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
+#include <QTimer>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,7 @@ class LogRowModel : public QAbstractTableModel {
     static constexpr int kFoundRole = Qt::UserRole + 1;
     static constexpr int kErrorRole = Qt::UserRole + 2;
 
-    explicit LogRowModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit LogRowModel(QObject* parent = nullptr);
 
     // Shows the log at `path` read by `grammar`. The same file, grown only at its end, keeps
     // its rows and gains the new ones; anything else is shown afresh. false when the file
@@ -42,8 +44,15 @@ class LogRowModel : public QAbstractTableModel {
     const DetailRow& Row(int row) const;
 
     // --- finding ---
-    // Finds `text` in the rows (LogSearch says how); an empty text finds nothing.
+    // Finds `text` in the rows (LogSearch says how); an empty text finds nothing. A search
+    // runs in slices of a few milliseconds between the window's events, the first at once (a
+    // log of some thousand lines is searched in it), so typing into a huge log does not stall
+    // the window; what it found so far shows as it goes. So does a search of the rows a fetch
+    // added.
     void Find(std::string_view text);
+    bool Searching() const { return !search_.Done(); }
+    // Told after each slice of a search, and when a search ends.
+    std::function<void()> onSearched;
     // The shown rows that hold the text found, in order.
     const std::vector<int>& Found() const;
     bool IsFound(int row) const;
@@ -85,6 +94,8 @@ class LogRowModel : public QAbstractTableModel {
     // The rows found, as shown rows, after the text, the rows or the choice changed.
     void MapFound();
     void FoundChanged();
+    // One slice of the search, the next one queued while it is not done.
+    void RunSearch();
 
     LogIndex index_;
     int logRows_ = 0; // the log's rows the view has been told about
@@ -92,6 +103,8 @@ class LogRowModel : public QAbstractTableModel {
     std::vector<int> errors_; // the log's error rows among its first errorsFound_
     size_t errorsFound_ = 0;
     LogSearch search_;
+    QTimer searchTimer_;
+    size_t foundTold_ = 0;        // rows found when the view was last told
     std::vector<int> foundShown_; // while only errors are shown: the rows found among them
     QColor errorColor_;
     QColor foundColor_;

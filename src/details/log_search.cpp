@@ -49,8 +49,8 @@ __attribute__((target("avx2"))) size_t FindWide(const char* p, size_t& i, size_t
     const __m256i first = _mm256_set1_epi8(static_cast<char>(needle.front() | 0x20));
     const __m256i final = _mm256_set1_epi8(static_cast<char>(needle.back() | 0x20));
     for (; i + 32 <= last + 1; i += 32) {
-        const __m256i a = _mm256_or_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), caseBit);
+        const __m256i a =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), caseBit);
         const __m256i b = _mm256_or_si256(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + n - 1)), caseBit);
         auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
@@ -249,33 +249,127 @@ uint64_t RowEnd(const LogIndex& index, size_t row) {
     return index.RowStart(row) + index.RowLength(row);
 }
 
-// Reads the lines of the rows rowAt(0) to rowAt(count - 1), ascending, in pieces of at most
-// kPiece bytes, each from the first byte of a row's line to the last of a later one's, and hands
-// each piece over with its offset in the file and the first and one past the last position it
-// holds. false when a piece could not be read whole (the file was cut under us).
+// One piece of the lines of the rows rowAt(i) to rowAt(count - 1), ascending: from the first
+// byte of rowAt(i)'s line to the last of the latest row's whose line ends within kPiece bytes
+// of it (a line is shorter than that), read into `buffer`. Returns one past the last position
+// it holds, with the bytes and their offset in the file; 0 when they could not be read whole
+// (the file was cut under us).
+template <typename RowAt>
+size_t ReadPiece(const LogIndex& index, size_t i, size_t count, RowAt rowAt,
+                 std::vector<char>& buffer, std::string_view& bytes, uint64_t& base) {
+    base = index.RowStart(rowAt(i));
+    size_t lo = i + 1;
+    size_t hi = count;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (RowEnd(index, rowAt(mid)) - base > kPiece) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    const auto size = static_cast<size_t>(RowEnd(index, rowAt(lo - 1)) - base);
+    buffer.resize(std::max(buffer.size(), size));
+    if (index.ReadBytes(base, buffer.data(), size) != static_cast<int64_t>(size)) {
+        return 0;
+    }
+    bytes = std::string_view(buffer.data(), size);
+    return lo;
+}
+
+// Each piece in turn, handed over with its offset and the first and one past the last position
+// it holds. false when a piece could not be read.
 template <typename RowAt, typename Piece>
 bool ForEachPiece(const LogIndex& index, size_t count, RowAt rowAt, Piece piece) {
     std::vector<char> buffer;
+    std::string_view bytes;
+    uint64_t base = 0;
     for (size_t i = 0; i < count;) {
-        const uint64_t base = index.RowStart(rowAt(i));
-        // the first position whose line would end beyond the piece; a line is shorter than one
-        size_t lo = i + 1;
-        size_t hi = count;
-        while (lo < hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (RowEnd(index, rowAt(mid)) - base > kPiece) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        const auto size = static_cast<size_t>(RowEnd(index, rowAt(lo - 1)) - base);
-        buffer.resize(std::max(buffer.size(), size));
-        if (index.ReadBytes(base, buffer.data(), size) != static_cast<int64_t>(size)) {
+        const size_t end = ReadPiece(index, i, count, rowAt, buffer, bytes, base);
+        if (end == 0) {
             return false;
         }
-        piece(std::string_view(buffer.data(), size), base, i, lo);
-        i = lo;
+        piece(bytes, base, i, end);
+        i = end;
+    }
+    return true;
+}
+
+std::string_view LineIn(const LogIndex& index, std::string_view bytes, uint64_t base, size_t row) {
+    return bytes.substr(static_cast<size_t>(index.RowStart(row) - base), index.RowLength(row));
+}
+
+// The rows from `next` on, one piece of them: those that show the needle go to `rows`, and
+// `next` moves past the piece. false when none was left or the piece could not be read.
+bool SearchAllPiece(const LogIndex& index, const Plan& plan, std::vector<char>& buffer,
+                    DetailRow& scratch, size_t& next, std::vector<int>& rows) {
+    const size_t count = index.RowCount();
+    if (next >= count) {
+        return false;
+    }
+    std::string_view bytes;
+    uint64_t base = 0;
+    const size_t first = next;
+    const size_t end = ReadPiece(
+        index, first, count, [](size_t r) { return r; }, buffer, bytes, base);
+    if (end == 0) {
+        next = count;
+        return false;
+    }
+    next = end;
+    if (plan.parseAny) {
+        for (size_t row = first; row < end; ++row) {
+            const std::string_view l = LineIn(index, bytes, base, row);
+            if (plan.Candidate(l) && plan.Shows(l, scratch)) {
+                rows.push_back(static_cast<int>(row));
+            }
+        }
+        return true;
+    }
+    // Only rows whose line holds the text can show it: the text is looked for in the piece as a
+    // whole, and each place it stands is taken back to its row.
+    const size_t n = plan.needle.size();
+    size_t row = first;
+    for (size_t at = 0; (at = FindFolded(bytes, at, plan.needle)) != npos;) {
+        const uint64_t offset = base + at;
+        while (row + 1 < end && index.RowStart(row + 1) <= offset) {
+            ++row;
+        }
+        // a place that runs past the row's line lies in a line that makes no row
+        if (offset + n <= RowEnd(index, row) &&
+            plan.Shows(LineIn(index, bytes, base, row), scratch)) {
+            rows.push_back(static_cast<int>(row));
+        }
+        if (++row >= end) {
+            break;
+        }
+        at = static_cast<size_t>(index.RowStart(row) - base);
+    }
+    return true;
+}
+
+// The rows before[next] on, one piece of them, as SearchAllPiece.
+bool SearchAmongPiece(const LogIndex& index, const Plan& plan, std::vector<char>& buffer,
+                      DetailRow& scratch, const std::vector<int>& before, size_t& next,
+                      std::vector<int>& rows) {
+    if (next >= before.size()) {
+        return false;
+    }
+    std::string_view bytes;
+    uint64_t base = 0;
+    auto rowAt = [&before](size_t i) { return static_cast<size_t>(before[i]); };
+    const size_t first = next;
+    const size_t end = ReadPiece(index, first, before.size(), rowAt, buffer, bytes, base);
+    if (end == 0) {
+        next = before.size();
+        return false;
+    }
+    next = end;
+    for (size_t i = first; i < end; ++i) {
+        const std::string_view l = LineIn(index, bytes, base, rowAt(i));
+        if (plan.Candidate(l) && plan.Shows(l, scratch)) {
+            rows.push_back(before[i]);
+        }
     }
     return true;
 }
@@ -285,6 +379,9 @@ bool ForEachPiece(const LogIndex& index, size_t count, RowAt rowAt, Piece piece)
 void LogSearch::Clear() {
     text_.clear();
     rows_.clear();
+    before_.clear();
+    mode_ = Mode::Done;
+    next_ = 0;
     searched_ = 0;
 }
 
@@ -292,91 +389,79 @@ bool LogSearch::Found(int row) const {
     return std::binary_search(rows_.begin(), rows_.end(), row);
 }
 
-void LogSearch::Find(const LogIndex& index, std::string_view text) {
+void LogSearch::Start(const LogIndex& index, std::string_view text) {
     std::string folded = Folded(text);
     if (folded.empty()) {
         Clear();
         return;
     }
-    const bool current = searched_ == index.RowCount();
-    if (current && folded == text_) {
+    const bool current = Done() && searched_ == index.RowCount();
+    if (folded == text_ && (current || !Done())) {
         return;
     }
     const bool narrow = current && !text_.empty() && folded.find(text_) != npos;
     text_ = std::move(folded);
+    next_ = 0;
     if (narrow) {
-        Narrow(index);
+        before_ = std::move(rows_);
+        mode_ = Mode::Narrow;
     } else {
-        rows_.clear();
-        Search(index, 0);
+        before_.clear();
+        mode_ = Mode::All;
     }
-    searched_ = index.RowCount();
+    rows_.clear();
+}
+
+bool LogSearch::Continue(const LogIndex& index, const std::function<bool()>& goOn) {
+    if (Done()) {
+        return true;
+    }
+    const Plan plan = MakePlan(index.Grammar(), text_);
+    DetailRow scratch;
+    for (;;) {
+        const bool more =
+            mode_ == Mode::All
+                ? SearchAllPiece(index, plan, buffer_, scratch, next_, rows_)
+                : SearchAmongPiece(index, plan, buffer_, scratch, before_, next_, rows_);
+        if (!more) {
+            mode_ = Mode::Done;
+            before_ = {};
+            searched_ = index.RowCount();
+            return true;
+        }
+        if (!goOn()) {
+            return false;
+        }
+    }
+}
+
+void LogSearch::Find(const LogIndex& index, std::string_view text) {
+    Start(index, text);
+    Continue(index, [] { return true; });
 }
 
 void LogSearch::Grew(const LogIndex& index, size_t kept) {
-    const size_t from = std::min(kept, searched_);
-    rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), static_cast<int>(from)), rows_.end());
-    if (!text_.empty()) {
-        Search(index, from);
-    }
-    searched_ = index.RowCount();
-}
-
-void LogSearch::Search(const LogIndex& index, size_t from) {
-    if (from >= index.RowCount()) {
+    if (text_.empty()) {
+        Clear();
+        searched_ = index.RowCount();
         return;
     }
-    const Plan plan = MakePlan(index.Grammar(), text_);
-    DetailRow scratch;
-    const size_t n = text_.size();
-    ForEachPiece(
-        index, index.RowCount() - from, [from](size_t i) { return from + i; },
-        [&](std::string_view bytes, uint64_t base, size_t first, size_t end) {
-            first += from;
-            end += from;
-            auto line = [&](size_t row) {
-                return bytes.substr(static_cast<size_t>(index.RowStart(row) - base),
-                                    index.RowLength(row));
-            };
-            if (plan.parseAny) {
-                for (size_t row = first; row < end; ++row) {
-                    const std::string_view l = line(row);
-                    if (plan.Candidate(l) && plan.Shows(l, scratch)) {
-                        rows_.push_back(static_cast<int>(row));
-                    }
-                }
-                return;
-            }
-            // Only rows whose line holds the text can show it: the text is looked for in the
-            // piece as a whole, and each place it stands is taken back to its row.
-            size_t row = first;
-            for (size_t at = 0; (at = FindFolded(bytes, at, text_)) != npos;) {
-                const uint64_t offset = base + at;
-                while (row + 1 < end && index.RowStart(row + 1) <= offset) {
-                    ++row;
-                }
-                // a place that runs past the row's line lies in a line that makes no row
-                if (offset + n <= RowEnd(index, row) && plan.Shows(line(row), scratch)) {
-                    rows_.push_back(static_cast<int>(row));
-                }
-                if (++row >= end) {
-                    break;
-                }
-                at = static_cast<size_t>(index.RowStart(row) - base);
-            }
-        });
-}
-
-void LogSearch::Narrow(const LogIndex& index) {
-    const std::vector<int> before = std::move(rows_);
-    rows_.clear();
-    const Plan plan = MakePlan(index.Grammar(), text_);
-    DetailRow scratch;
-    ForEachLogRow(index, before, [&](int row, std::string_view line) {
-        if (plan.Candidate(line) && plan.Shows(line, scratch)) {
-            rows_.push_back(row);
-        }
-    });
+    switch (mode_) {
+    case Mode::Narrow:
+        // the rows the shorter text found may be gone: all of them looked at again
+        before_ = {};
+        rows_.clear();
+        next_ = 0;
+        break;
+    case Mode::All:
+        next_ = std::min(next_, kept);
+        break;
+    case Mode::Done:
+        next_ = std::min(kept, searched_);
+        break;
+    }
+    mode_ = Mode::All;
+    rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), static_cast<int>(next_)), rows_.end());
 }
 
 bool LogLineIsError(const LogGrammar& grammar, std::string_view line) {

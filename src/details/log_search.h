@@ -16,14 +16,22 @@
 
 class LogSearch {
   public:
-    // Finds `text` in the rows of `index`: rows whose label (the time stamp, without the list's
-    // indent) or value, as the log tab shows them, hold it, the letters A to Z of either case
-    // alike; other bytes compare as they are (the text is taken as UTF-8). An empty text finds
-    // nothing. A text that holds the one found last is looked for only among the rows found
-    // then, so typing on narrows the rows found.
+    // Starts looking for `text` in the rows of `index`: rows whose label (the time stamp,
+    // without the list's indent) or value, as the log tab shows them, hold it, the letters A to
+    // Z of either case alike; other bytes compare as they are (the text is taken as UTF-8). An
+    // empty text finds nothing. A text that holds the one found last, once that search is done,
+    // is looked for only among the rows found then, so typing on narrows the rows found. The
+    // same text again goes on with its search. Continue does the work.
+    void Start(const LogIndex& index, std::string_view text);
+    // Goes on with the search, a piece of the file (a large read) at a time, for as long as
+    // `goOn` says after each piece: a huge log is searched between the events of the window.
+    // The rows found so far are in Rows(). true once the search is done.
+    bool Continue(const LogIndex& index, const std::function<bool()>& goOn);
+    bool Done() const { return mode_ == Mode::Done; }
+    // Start, and Continue to the end.
     void Find(const LogIndex& index, std::string_view text);
     // After the index was refreshed: it kept its first `kept` rows and may have gained others.
-    // The rows from `kept` on are searched for the same text.
+    // The rows from `kept` on are searched for the same text (by Continue).
     void Grew(const LogIndex& index, size_t kept);
     // After the index was refreshed from a file it shows afresh: searched again from its start.
     void Renew(const LogIndex& index) { Grew(index, 0); }
@@ -36,12 +44,18 @@ class LogSearch {
     bool Found(int row) const;
 
   private:
-    void Search(const LogIndex& index, size_t from);
-    void Narrow(const LogIndex& index);
-
+    enum class Mode {
+        Done,
+        All,    // every row from next_ on
+        Narrow, // the rows before_ from its next_-th on
+    };
     std::string text_;
     std::vector<int> rows_;
-    size_t searched_ = 0; // rows of the index the rows found stand for
+    Mode mode_ = Mode::Done;
+    size_t next_ = 0;
+    std::vector<int> before_; // while narrowing: the rows the shorter text found
+    std::vector<char> buffer_;
+    size_t searched_ = 0; // once done: the rows of the index the rows found stand for
 };
 
 // Whether the line of a row of a log read by `grammar` is an error: an ERR line of a job log

@@ -131,19 +131,26 @@ TEST_F(LogSearchTest, FindsWhatTheRowsShowAndNothingElse) {
         LogGrammar grammar;
         std::vector<std::string> more;
     } logs[] = {
-        {"job.log",
-         JobLog(),
-         kJobLogGrammar,
-         {"FR:", "TM:", "SR:", "PH:5", "ER:", "PRG", "INF 2026", "frame 12 completed", "00:01:23.",
-          "in 00:00:00.", "frame 7.", "frame -3. out", "frame 0. ", "frame 1. a trick",
-          "01:02:03", "Initialization", "initializ", "n 01", ". ", "13 10:00", "\t",
-          "caf\xe9", "CAF\xc9", "CR\xc3\xa8ME", "aaaaaPRG", "10:00:09", "overheated"}},
+        {"job.log", JobLog(), kJobLogGrammar, {"FR:",       "TM:",
+                                               "SR:",       "PH:5",
+                                               "ER:",       "PRG",
+                                               "INF 2026",  "frame 12 completed",
+                                               "00:01:23.", "in 00:00:00.",
+                                               "frame 7.",  "frame -3. out",
+                                               "frame 0. ", "frame 1. a trick",
+                                               "01:02:03",  "Initialization",
+                                               "initializ", "n 01",
+                                               ". ",        "13 10:00",
+                                               "\t",        "caf\xe9",
+                                               "CAF\xc9",   "CR\xc3\xa8ME",
+                                               "aaaaaPRG",  "10:00:09",
+                                               "overheated"}},
         {"server.log",
          kServerLog,
          kServerLogGrammar,
          {"Info: Render", "error: frame", "Error: Error", "Info: Error: not", "ERR", "WRN",
-          "Warning: slow", "debug: retry 3", "other kind", "continuation", "dash", "Error: ",
-          "caf\xe9", "CAF\xc9", ": gpu"}},
+          "Warning: slow", "debug: retry 3", "other kind", "continuation", "dash",
+          "Error: ", "caf\xe9", "CAF\xc9", ": gpu"}},
     };
     for (const auto& log : logs) {
         const std::string path = Write(log.name, log.text);
@@ -182,21 +189,26 @@ TEST_F(LogSearchTest, FindsWhatTheRowsShowAndNothingElse) {
     }
 }
 
-// A log of many large reads: the places the file is read in pieces fall everywhere in a line,
-// and a text standing once, at the very start or end, is found there.
-TEST_F(LogSearchTest, FindsAcrossTheReadsOfALargeLog) {
+// 12,000 lines, several large reads: "zebra" in the first and last rows only, "render8" only in
+// some ERR rows and in lines that make no rows, and the last line without its line end.
+std::string LargeLog() {
     std::string text = "INF 2026/12/20 10:00:00 zebra at the start\n";
     for (int i = 1; i < 12000; ++i) {
-        text += "PRG 2026/12/20 10:00:00 FR:" + std::to_string(i) + " TM:" +
-                std::to_string(i * 37) + " SR:render" + std::to_string(i % 7) +
+        text += "PRG 2026/12/20 10:00:00 FR:" + std::to_string(i) +
+                " TM:" + std::to_string(i * 37) + " SR:render" + std::to_string(i % 7) +
                 std::string(static_cast<size_t>(i % 13), ' ') + "\n";
         if (i % 997 == 0) {
             text += "WRN 2026/12/20 10:00:00 render8 only in lines that make no rows\n";
             text += "ERR 2026/12/20 10:00:00 FR:" + std::to_string(i) + " SR:render8 ER:lost\n";
         }
     }
-    text += "INF 2026/12/20 10:00:00 zebra at the end";
-    const std::string path = Write("big.log", text);
+    return text + "INF 2026/12/20 10:00:00 zebra at the end";
+}
+
+// A log of many large reads: the places the file is read in pieces fall everywhere in a line,
+// and a text standing once, at the very start or end, is found there.
+TEST_F(LogSearchTest, FindsAcrossTheReadsOfALargeLog) {
+    const std::string path = Write("big.log", LargeLog());
     LogIndex index;
     ASSERT_TRUE(index.Refresh(path, kJobLogGrammar).readable);
     const std::vector<Row> rows = ShownRows(path, kJobLogGrammar);
@@ -209,6 +221,63 @@ TEST_F(LogSearchTest, FindsAcrossTheReadsOfALargeLog) {
     LogSearch zebra;
     zebra.Find(index, "zebra");
     EXPECT_EQ(zebra.Rows(), (std::vector<int>{0, static_cast<int>(rows.size()) - 1}));
+}
+
+// A search taken a piece at a time, as the window takes it between its events, finds what a
+// search at once finds, whatever comes between two pieces: the same text again, a longer one,
+// a narrowing, rows a fetch added.
+TEST_F(LogSearchTest, FindsThePiecesAtATimeAsAtOnce) {
+    const std::string path = Write("pieces.log", LargeLog());
+    LogIndex index;
+    ASSERT_TRUE(index.Refresh(path, kJobLogGrammar).readable);
+    auto fresh = [&](const char* text) {
+        LogSearch s;
+        s.Find(index, text);
+        return s.Rows();
+    };
+    auto piece = [] { return false; };
+    auto rest = [&](LogSearch& s) {
+        int pieces = 1;
+        while (!s.Continue(index, piece)) {
+            ++pieces;
+        }
+        return pieces;
+    };
+    const struct {
+        const char* first;  // searched for one piece
+        const char* second; // then searched for to the end
+    } cases[] = {
+        {"render8", "render8"},        // the same text again goes on
+        {"zebra", "zebra at the end"}, // typed on before the shorter was done
+        {"render", nullptr},           // done, then narrowed (below)
+    };
+    for (const auto& c : cases) {
+        LogSearch search;
+        search.Start(index, c.first);
+        ASSERT_FALSE(search.Continue(index, piece)) << c.first;
+        if (c.second == nullptr) {
+            rest(search);
+            search.Start(index, "render8");
+            EXPECT_GE(rest(search), 2);
+            EXPECT_EQ(search.Rows(), fresh("render8"));
+            continue;
+        }
+        search.Start(index, c.second);
+        EXPECT_GE(rest(search), 2) << c.second;
+        EXPECT_EQ(search.Rows(), fresh(c.second)) << c.second;
+    }
+
+    // the last line finished and a row added between two pieces
+    LogSearch search;
+    search.Start(index, "zebra");
+    ASSERT_FALSE(search.Continue(index, piece));
+    Append(path, " and on\nINF 2026/12/20 10:00:00 a zebra appended\n");
+    const LogIndex::Update update = index.Refresh(path, kJobLogGrammar);
+    ASSERT_TRUE(update.appended);
+    search.Grew(index, update.kept);
+    rest(search);
+    EXPECT_EQ(search.Rows(), fresh("zebra"));
+    EXPECT_EQ(search.Rows().size(), 3u);
 }
 
 // Typing on narrows what was found, typing back widens it, and rows a fetch adds are searched
@@ -243,6 +312,7 @@ TEST_F(LogSearchTest, NarrowsAndGrowsAsAFreshSearchWould) {
     ASSERT_TRUE(update.appended);
     EXPECT_EQ(update.kept, before - 1);
     search.Grew(index, update.kept);
+    EXPECT_TRUE(search.Continue(index, [] { return true; }));
     EXPECT_EQ(search.Rows(), fresh("render1"));
     EXPECT_EQ(search.Rows().back(), static_cast<int>(index.RowCount()) - 1);
     EXPECT_TRUE(search.Found(static_cast<int>(index.RowCount()) - 2)); // "render10 ER:lost"
@@ -251,6 +321,7 @@ TEST_F(LogSearchTest, NarrowsAndGrowsAsAFreshSearchWould) {
     WriteWholeFile(path, "INF 2026/12/20 10:00:00 render1 alone\n");
     ASSERT_FALSE(index.Refresh(path, kJobLogGrammar).appended);
     search.Renew(index);
+    EXPECT_TRUE(search.Continue(index, [] { return true; }));
     EXPECT_EQ(search.Rows(), std::vector<int>{0});
 }
 
