@@ -101,7 +101,8 @@ void CLogFindBar::Search() {
 }
 
 void CLogFindBar::Searched() {
-    if (selectPending_) {
+    // a fill tells while the list may still show another tab's rows
+    if (selectPending_ && list_.ShowingLog()) {
         const LogRowModel& log = *list_.Log();
         const std::vector<int>& found = log.Found();
         const auto at = std::lower_bound(found.begin(), found.end(), anchor_);
@@ -175,6 +176,7 @@ void CLogFindBar::ShowErrorsOnly(bool only) {
 }
 
 void CLogFindBar::LogShown() {
+    selectPending_ = false; // the row it was typed for was another log's, or is left behind
     UpdateCount();
 }
 
