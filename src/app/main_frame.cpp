@@ -214,7 +214,7 @@ void CMainFrame::BuildMenus() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { Accelerate(id); });
     }
-    // Ctrl+F: the jobs filter, from the tree or the jobs table
+    // Ctrl+F: the jobs filter, from the tree or the jobs table; the find bar in a log
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] { OnFind(); });
@@ -679,6 +679,13 @@ void CMainFrame::OnFind() {
     QWidget* table = details_->JobsTable();
     const bool fromViews = focus == nullptr || focus == tree_ || tree_->isAncestorOf(focus) ||
                            focus == table || table->isAncestorOf(focus);
+    // a log shown, and the details pane the view last clicked (the focus went on to the tree)
+    // or holding the focus itself: the find bar under the log
+    const bool inDetails = focus != nullptr && details_->isAncestorOf(focus);
+    if (details_->LogShown() && (inDetails || (detailsActive_ && fromViews))) {
+        details_->OpenFind();
+        return;
+    }
     if (fromViews) {
         toolBar_->FilterBox()->setFocus(Qt::ShortcutFocusReason);
         toolBar_->FilterBox()->selectAll();
@@ -769,9 +776,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         if (widget == details_ || details_->isAncestorOf(widget)) {
             detailsActive_ = true;
             // the details pane never keeps the focus, but for the jobs table, whose rows are
-            // chosen and opened with the keyboard
-            QWidget* jobs = details_->JobsTable();
-            if (widget != jobs && !jobs->isAncestorOf(widget)) {
+            // chosen and opened with the keyboard, and the log's find bar
+            if (!details_->KeepsFocus(widget)) {
                 tree_->setFocus();
             }
         } else if (widget == tree_ || tree_->isAncestorOf(widget)) {

@@ -184,7 +184,8 @@ class CMainFrame : public QMainWindow,
     void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
     void OnFilterChanged(const std::string& text);
-    // Ctrl+F: into the jobs filter from the tree or the jobs table.
+    // Ctrl+F: into the jobs filter from the tree or the jobs table; in a Log File tab last
+    // clicked or holding the focus, the log's find bar.
     void OnFind();
     void OnDestroy();
     // A notice's default action: the window comes up, on the job the notice names.
