@@ -16,9 +16,14 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_drops = 0; // SIGUSR1s received
 
 void OnSignal(int) {
     g_stop = 1;
+}
+
+void OnDropSignal(int) {
+    g_drops = g_drops + 1; // only this handler writes it, and it does not interrupt itself
 }
 
 const char* const kHelp = R"(usage: ovra-manager-sim [options]
@@ -56,6 +61,9 @@ The first line on standard output is the port it listens on.
   --request-log FILE append every request handled to FILE, one line each: the client's
                      number and the request's code (for tests)
   --help             this text
+
+SIGUSR1 closes every client's connection at once, for tests of reconnecting: one line on
+standard error says so, and the simulator goes on listening. SIGINT and SIGTERM stop it.
 )";
 
 bool Number(const char* text, long long low, long long high, long long& out) {
@@ -209,6 +217,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // before the port is printed: whoever knows the port may already send it
+    std::signal(SIGUSR1, OnDropSignal);
 
     sim::ManagerServer server(std::move(farm), options);
     std::string error;
@@ -218,6 +228,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%u\n", static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
-    server.Run(g_stop);
+    server.Run(g_stop, g_drops);
     return 0;
 }

@@ -205,9 +205,11 @@ bool ManagerServer::Listen(std::string& error) {
     return true;
 }
 
-void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
+void ManagerServer::Run(const volatile std::sig_atomic_t& stop,
+                        const volatile std::sig_atomic_t& drops) {
     const auto start = Clock::now();
     const double farmStart = farm_.Now();
+    std::sig_atomic_t dropsDone = drops;
     std::vector<pollfd> fds;
     while (stop == 0) {
         fds.clear();
@@ -232,6 +234,12 @@ void ManagerServer::Run(const volatile std::sig_atomic_t& stop) {
         farm_.AdvanceTo(farmStart + elapsed * options_.speed);
         if (localStatus_ != nullptr && now_ >= nextStatus_) {
             WriteLocalStatus();
+        }
+        // the signal cuts poll() short, so the drop happens at once; a connection still
+        // waiting to be accepted is not a client yet, and is served
+        if (drops != dropsDone) {
+            dropsDone = drops;
+            DropEveryClient();
         }
 
         for (size_t i = 1; i < fds.size(); ++i) {
@@ -326,6 +334,19 @@ void ManagerServer::Drop(Client& client, const std::string& why) {
     Release(client.in);
     Release(client.out);
     Release(client.order);
+}
+
+void ManagerServer::DropEveryClient() {
+    int dropped = 0;
+    for (Client& c : clients_) {
+        if (!c.dead) {
+            Drop(c, "");
+            ++dropped;
+        }
+    }
+    // the line comes after the connections are closed: a test that waits for it knows they are
+    std::fprintf(stderr, "ovra-manager-sim: SIGUSR1: every connection closed (%d %s); listening\n",
+                 dropped, dropped == 1 ? "client" : "clients");
 }
 
 void ManagerServer::ReadFrom(Client& client) {

@@ -60,8 +60,10 @@ class ManagerServer {
     // Binds and listens; false with a reason on failure.
     bool Listen(std::string& error);
     uint16_t Port() const { return port_; }
-    // Serves until `stop` becomes non-zero.
-    void Run(const volatile std::sig_atomic_t& stop);
+    // Serves until `stop` becomes non-zero. Each time `drops` changes, every client connected
+    // at that moment loses its connection, with one line on standard error; the manager goes
+    // on listening and serves those that connect again as it served them before.
+    void Run(const volatile std::sig_atomic_t& stop, const volatile std::sig_atomic_t& drops);
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -106,6 +108,7 @@ class ManagerServer {
     bool Handle(Client& client, std::span<const uint8_t> request);
     void Reply(Client& client, const char* code, std::vector<uint8_t> bytes);
     void Drop(Client& client, const std::string& why);
+    void DropEveryClient();
     // Once a second: the local status file, with one line on stderr when writing starts to fail.
     void WriteLocalStatus();
     ManagerInfo ManagerStatus() const;

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     QApplication app(argc, argv);
     CServerApp theApp;
+    // a logout, a kill or Ctrl+C in the terminal saves the settings as the window's close does
+    theApp.EndOnSignals();
     if (!theApp.InitInstance(nullptr, line.manager)) {
         return 1;
     }

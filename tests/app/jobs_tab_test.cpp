@@ -31,24 +31,7 @@ namespace {
 
 class JobsTab : public FrameFixture {
   protected:
-    void OpenLogged(const std::vector<std::string>& extra = {}) {
-        log = dir.path().toStdString() + "/requests.log";
-        std::vector<std::string> args{"--request-log", log};
-        args.insert(args.end(), extra.begin(), extra.end());
-        OpenDemo(args);
-        Requests();
-    }
-    // The request codes the simulator handled since the last call.
-    std::vector<std::string> Requests() {
-        const std::string all = ReadWholeFile(log);
-        std::istringstream in(all.substr(seen));
-        seen = all.size();
-        std::vector<std::string> codes;
-        for (std::string client, code; in >> client >> code;) {
-            codes.push_back(code);
-        }
-        return codes;
-    }
+    void OpenLogged(const std::vector<std::string>& extra = {}) { OpenDemoLogged(extra); }
     CTabCtrlView* View() { return frame->Details(); }
     CJobsTableView* Table() { return View()->JobsTable(); }
     // The text a column shows for a job, found by name.
@@ -73,9 +56,6 @@ class JobsTab : public FrameFixture {
         const int row = Table()->Proxy()->RowOfJob(frame->Model().FindJobByName(job));
         return Table()->Proxy()->index(row, jobs_column::kJob);
     }
-
-    std::string log;
-    size_t seen = 0;
 };
 
 TEST_F(JobsTab, TheTableShowsTheQueueAndTheTicksBringItsProgress) {
@@ -138,9 +118,9 @@ TEST_F(JobsTab, TheTreesToolTipsSayStateProgressAndReason) {
 
 // Of a farm of hundreds of jobs only the rows in view, and a few around them, are asked for.
 TEST_F(JobsTab, ATickAsksOnlyForTheRowsInView) {
-    log = dir.path().toStdString() + "/requests.log";
+    requestLog = dir.path().toStdString() + "/requests.log";
     sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--servers", "20", "--jobs", "400", "--speed", "0", "--request-log", log});
+        "--servers", "20", "--jobs", "400", "--speed", "0", "--request-log", requestLog});
     ASSERT_TRUE(sim->Running());
     WriteIniFor(sim->Port());
     Open();

@@ -33,22 +33,9 @@ namespace {
 class Operator : public FrameFixture {
   protected:
     void OpenLogged(const std::vector<std::string>& extra = {}) {
-        log = dir.path().toStdString() + "/requests.log";
-        std::vector<std::string> args{"--request-log", log};
-        args.insert(args.end(), extra.begin(), extra.end());
-        OpenDemo(args);
+        OpenDemoLogged(extra);
         prompter.asked.clear();
         tree = frame->Tree();
-    }
-    // The codes the simulator handled since the last call.
-    std::vector<std::string> Requests() {
-        std::istringstream in(ReadWholeFile(log).substr(seen));
-        seen = ReadWholeFile(log).size();
-        std::vector<std::string> codes;
-        for (std::string client, code; in >> client >> code;) {
-            codes.push_back(code);
-        }
-        return codes;
     }
     static bool Has(const std::vector<std::string>& codes, const std::string& code) {
         return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -77,8 +64,6 @@ class Operator : public FrameFixture {
         DropJobOn(onto, BeginDragJob(from));
     }
 
-    std::string log;
-    size_t seen = 0;
     CServerTree* tree = nullptr;
 };
 

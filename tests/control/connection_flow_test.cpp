@@ -276,6 +276,13 @@ namespace {
 
 using Reconnect = SessionFixture;
 
+// Looks at the idle connection until the manager's end has closed (at most two seconds).
+void WaitUntilLost(ManagerSession& session) {
+    for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // A queue of one server and no job, the scripted manager's reply to a load.
 void EmptyFarm(ScriptPeer& peer) {
     ScriptHandshake(peer);
@@ -299,9 +306,7 @@ TEST_F(Reconnect, ALostConnectionIsTriedAgainAtTheStatedDelays) {
     window.calls.clear();
 
     // the manager's end of the first connection closes as the next accept begins
-    for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntilLost(session);
     EXPECT_FALSE(session.SessionExists());
     EXPECT_TRUE(flow.Reconnecting());
     EXPECT_EQ(window.calls, (Calls{"stop auto refresh", "close monitor",
@@ -348,9 +353,7 @@ TEST_F(Reconnect, StoppedOffOrRefused) {
         peer.Start();
         flow.SetReconnect(true);
         ConnectTo(peer);
-        for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntilLost(session);
         ASSERT_TRUE(flow.Reconnecting());
         window.calls.clear();
         flow.StopReconnecting();
@@ -367,9 +370,7 @@ TEST_F(Reconnect, StoppedOffOrRefused) {
         peer.Start();
         flow.SetReconnect(false);
         ConnectTo(peer);
-        for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntilLost(session);
         EXPECT_FALSE(flow.Reconnecting());
         ASSERT_EQ(window.Messages().size(), 1u);
         EXPECT_EQ(window.Messages()[0].rfind("message error [ Queue Manager Transport Error   ] "
@@ -388,9 +389,7 @@ TEST_F(Reconnect, StoppedOffOrRefused) {
         flow.SetReconnect(true);
         window.calls.clear();
         ConnectTo(peer);
-        for (int i = 0; i < 200 && session.CheckConnection(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntilLost(session);
         ASSERT_TRUE(flow.Reconnecting());
         flow.OnReconnectTimer();
         EXPECT_FALSE(flow.Reconnecting());

@@ -632,6 +632,56 @@ std::map<std::string, std::string> FailureWords(Client& c) {
     return words;
 }
 
+int CompleteJobs(const QueueModel& model) {
+    int complete = 0;
+    for (int j = 0; j < model.JobCount(); ++j) {
+        complete += model.Job(j).record.state == kJobComplete ? 1 : 0;
+    }
+    return complete;
+}
+
+// SIGUSR1 closes every client's connection at once. The manager goes on listening and serves
+// those that connect again as before: write access goes to whoever asks first now, and the
+// farm has gone on rendering.
+TEST(SimEndToEnd, EveryClientDroppedOnRequestIsServedWhenItConnectsAgain) {
+    SimProcess sim({"--scenario", "demo", "--speed", "2000"});
+    ASSERT_TRUE(sim.Running());
+    Client writer(sim.Port());
+    Client reader(sim.Port());
+    ASSERT_EQ(writer.loadResult, 1);
+    ASSERT_EQ(reader.loadResult, 1);
+    ASSERT_EQ(writer.session.ReadOnly(), 0);
+    ASSERT_NE(reader.session.ReadOnly(), 0);
+    const int complete = CompleteJobs(writer.model);
+
+    ASSERT_TRUE(sim.DropAllClients());
+    EXPECT_NE(sim.Errors().find("every connection closed (2 clients)"), std::string::npos);
+    // each finds out at its next request, as from a manager that went away
+    for (Client* c : {&writer, &reader}) {
+        EXPECT_FALSE(c->Reload());
+        EXPECT_FALSE(c->session.SessionExists());
+    }
+
+    // the dropped writer holds nothing now: the reader, connecting first, may write
+    reader.flow.OnConnect();
+    writer.flow.OnConnect();
+    ASSERT_TRUE(reader.session.SessionExists());
+    ASSERT_TRUE(writer.session.SessionExists());
+    EXPECT_EQ(reader.session.ReadOnly(), 0);
+    EXPECT_NE(writer.session.ReadOnly(), 0);
+    EXPECT_EQ(reader.model.ServerCount(), 8);
+    EXPECT_EQ(reader.model.JobCount(), 10);
+    EXPECT_TRUE(
+        Eventually([&] { return reader.Reload() && CompleteJobs(reader.model) > complete; }));
+
+    // the next drop takes those connected then
+    ASSERT_TRUE(sim.DropAllClients());
+    EXPECT_FALSE(reader.Reload());
+    Client late(sim.Port());
+    EXPECT_EQ(late.loadResult, 1);
+    EXPECT_EQ(late.session.ReadOnly(), 0);
+}
+
 TEST(SimEndToEnd, EveryFailedServerHasItsReasonInItsJobLog) {
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,25 @@ class FrameFixture : public ::testing::Test {
         frame->resize(1000, 700);
         Pump();
     }
+    // The demo as OpenDemo opens it, the simulator writing down every request it handles.
+    void OpenDemoLogged(const std::vector<std::string>& extra = {}) {
+        requestLog = dir.path().toStdString() + "/requests.log";
+        std::vector<std::string> args{"--request-log", requestLog};
+        args.insert(args.end(), extra.begin(), extra.end());
+        OpenDemo(args);
+        Requests();
+    }
+    // The request codes the simulator handled since the last call.
+    std::vector<std::string> Requests() {
+        const std::string all = ReadWholeFile(requestLog);
+        std::istringstream in(all.substr(std::min(requestsSeen, all.size())));
+        requestsSeen = all.size();
+        std::vector<std::string> codes;
+        for (std::string client, code; in >> client >> code;) {
+            codes.push_back(code);
+        }
+        return codes;
+    }
     // Creates and shows the window, then runs the posted start-up commands.
     void Open() {
         frame = std::make_unique<CMainFrame>(&prompter);
@@ -72,6 +93,8 @@ class FrameFixture : public ::testing::Test {
     }
 
     TemporaryWorkingDirectory dir;
+    std::string requestLog;
+    size_t requestsSeen = 0;
     TestPrompter prompter;
     std::unique_ptr<SimProcess> sim; // before the window: it outlives it
     std::unique_ptr<CMainFrame> frame;

@@ -70,3 +70,34 @@ SimProcess::~SimProcess() {
 std::string SimProcess::Errors() const {
     return ReadWholeFile(errorFile_);
 }
+
+namespace {
+
+size_t DropLines(const std::string& errors) {
+    static const std::string kLine = "ovra-manager-sim: SIGUSR1: every connection closed";
+    size_t count = 0;
+    for (size_t at = errors.find(kLine); at != std::string::npos;
+         at = errors.find(kLine, at + kLine.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+bool SimProcess::DropAllClients() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    // one line per drop: a drop asked for before this one has already said so
+    const size_t before = DropLines(Errors());
+    kill(pid_, SIGUSR1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DropLines(Errors()) == before) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}

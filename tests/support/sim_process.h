@@ -17,6 +17,10 @@ class SimProcess {
     uint16_t Port() const { return port_; }
     // Everything the simulator wrote to standard error so far.
     std::string Errors() const;
+    // Has the simulator close every client's connection (SIGUSR1) and waits until it has: its
+    // line saying so on standard error comes after the connections are closed. Those that
+    // connect afterwards are served. false when the line did not come within 10 s.
+    bool DropAllClients();
     // The path of the simulator binary, fixed at build time.
     static std::string Binary();
 
