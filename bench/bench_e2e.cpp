@@ -104,8 +104,8 @@ struct FarmRun {
 // Connects the window to a simulator holding `servers` x `jobs`, `rounds` times, each against a
 // raw receive of the same replies. false when something failed (said on standard error).
 bool RunFarm(CMainFrame& frame, int servers, int jobs, int rounds, FarmRun& out) {
-    SimProcess sim({"--servers", std::to_string(servers), "--jobs", std::to_string(jobs),
-                    "--seed", "7", "--speed", "0"});
+    SimProcess sim({"--servers", std::to_string(servers), "--jobs", std::to_string(jobs), "--seed",
+                    "7", "--speed", "0"});
     if (!sim.Running()) {
         std::fprintf(stderr, "the simulator did not start\n");
         return false;

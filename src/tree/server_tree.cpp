@@ -373,10 +373,21 @@ QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
 }
 
 void CServerTree::ExpandAll() {
-    expand(items_->RootIndex());
+    // Opening the jobs one by one lays the view out again each time, shifting every row below
+    // the job: a farm of 5,000 jobs by 200 servers took a tenth of a second and more. With a
+    // layout pending, the view only records each item as open (and says so, as it would), and
+    // the one layout that follows places all the rows at once. The scroll position is a row
+    // number in this view, which neither way moves; the selection is not touched.
+    const QModelIndex root = items_->RootIndex();
+    if (!root.isValid()) {
+        return;
+    }
+    scheduleDelayedItemsLayout();
+    expand(root);
     for (int j = 0; j < items_->JobCount(); ++j) {
         expand(items_->JobIndex(j));
     }
+    executeDelayedItemsLayout();
 }
 
 void CServerTree::CollapseAll() {
