@@ -305,10 +305,13 @@ const QString& JobsTableModel::Text(int row, int column) const {
     const Row& r = rows_[static_cast<size_t>(row)];
     const uint32_t bit = 1u << column;
     if ((r.made & bit) == 0) {
-        r.text[static_cast<size_t>(column)] = MakeText(r, row, column);
+        if (!r.text) {
+            r.text = std::make_unique<std::array<QString, kCount>>();
+        }
+        (*r.text)[static_cast<size_t>(column)] = MakeText(r, row, column);
         r.made |= bit;
     }
-    return r.text[static_cast<size_t>(column)];
+    return (*r.text)[static_cast<size_t>(column)];
 }
 
 QVariant JobsTableModel::data(const QModelIndex& index, int role) const {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,7 +130,9 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     struct Row {
         JobPart job;
         ProgressPart progress;
-        mutable std::array<QString, jobs_column::kCount> text;
+        // made for the rows a view shows, a few dozen of thousands: the room for a row's
+        // texts is taken when the first of them is made
+        mutable std::unique_ptr<std::array<QString, jobs_column::kCount>> text;
         mutable uint32_t made = 0; // a bit per column whose text is made
     };
 
