@@ -50,6 +50,7 @@ bench: deps
 	$(RELEASE_DIR)/bench/bench_rebuild
 	$(RELEASE_DIR)/bench/bench_details
 	$(RELEASE_DIR)/bench/bench_logs
+	$(RELEASE_DIR)/bench/bench_log_find
 	$(RELEASE_DIR)/bench/bench_e2e
 	$(RELEASE_DIR)/bench/bench_jobs
 	$(RELEASE_DIR)/bench/bench_progress

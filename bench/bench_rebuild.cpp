@@ -2,8 +2,9 @@
 // against LoadQueue alone for the same farm, in one run: the tree's own cost on top of the load.
 // The tree follows the window's model, so the load alone runs in a session of its own that
 // no view follows, against a second peer with the same replies.
-// Then Collapse All on a fully expanded tree of 5,000 jobs by 200 servers (a million rows)
-// against loading that farm: collapsing must not cost more than loading.
+// Then Expand All on the tree of 5,000 jobs by 200 servers (a million rows) with only its root
+// open, and Collapse All on it fully expanded, each against loading that farm: opening the
+// whole tree must cost well under a load, and collapsing it no more than one.
 
 #include "app/main_frame.h"
 #include "app/manager_tool_bar.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kWideServers = 200;
 constexpr int kWideJobs = 5000;
-constexpr int kCollapseRounds = 3;
+constexpr int kCollapseRounds = 5;
 
 } // namespace
 
@@ -118,11 +119,13 @@ int main(int argc, char** argv) {
     std::printf("ratio rebuild/load: %.2f\n", r / l);
 
     frame.RebuildQueueTree(); // the million-row farm
-    std::vector<double> collapse, wideLoad;
+    std::vector<double> expand, collapse, wideLoad;
     for (int i = 0; i < kCollapseRounds; ++i) {
-        frame.OnExpandAll();
-        QCoreApplication::processEvents();
         auto t0 = std::chrono::steady_clock::now();
+        frame.OnExpandAll();
+        QCoreApplication::processEvents(); // the view lays the million rows out and paints
+        expand.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        t0 = std::chrono::steady_clock::now();
         frame.OnCollapseAll();
         QCoreApplication::processEvents(); // the view lays out and paints what is left
         collapse.push_back(Seconds(std::chrono::steady_clock::now() - t0));
@@ -133,10 +136,13 @@ int main(int argc, char** argv) {
         }
         wideLoad.push_back(Seconds(std::chrono::steady_clock::now() - t0));
     }
+    const double e = Median(expand);
     const double c = Median(collapse);
     const double w = Median(wideLoad);
-    std::printf("5000 jobs x 200 servers: Collapse All %.2f ms, LoadQueue %.2f ms\n", c * 1e3,
-                w * 1e3);
+    std::printf("5000 jobs x 200 servers: Expand All %.2f ms, Collapse All %.2f ms, LoadQueue "
+                "%.2f ms\n",
+                e * 1e3, c * 1e3, w * 1e3);
+    std::printf("ratio expand/load: %.2f\n", e / w);
     std::printf("ratio collapse/load: %.2f\n", c / w);
     frame.Session().CloseSession();
     bare.CloseSession();

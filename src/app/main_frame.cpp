@@ -14,6 +14,7 @@
 #include "details/tab_ctrl_view.h"
 #include "monitor/activity_monitor_dlg.h"
 #include "monitor/activity_monitor_switch.h"
+#include "notify/desktop_notifications.h"
 #include "report/report_command.h"
 #include "res/icons.h"
 #include "res/resource_ids.h"
@@ -124,7 +125,16 @@ bool CMainFrame::Create() {
     });
     qApp->installEventFilter(this);
     watch_ = new ConnectionWatch(session_, this);
-    flow_.SetReconnect(true);
+    flow_.SetReconnect(settings_.preferences.reconnect);
+    notifications_ = std::make_unique<DesktopNotifications>(
+        model_, session_, reasons_, progress_, settings_.preferences,
+        [this](const std::string& job) { ShowNotifiedJob(job); },
+        [this](const QString& text) {
+            // while reconnecting the status bar already tells the loss, with its countdown
+            if (!flow_.Reconnecting()) {
+                statusBar_->MessagePane()->setText(text);
+            }
+        });
     waitTurn_ = new WaitTurn(this);
     waitTurn_->SetBeforeTurn([this] {
         if (statusBar_ != nullptr) {
@@ -204,7 +214,7 @@ void CMainFrame::BuildMenus() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, id = id] { Accelerate(id); });
     }
-    // Ctrl+F: the jobs filter, from the tree or the jobs table
+    // Ctrl+F: the jobs filter, from the tree or the jobs table; the find bar in a log
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] { OnFind(); });
@@ -497,6 +507,9 @@ void CMainFrame::OnPreferences() {
         return;
     }
     settings_.preferences = *after;
+    if (before.reconnect != after->reconnect) {
+        flow_.SetReconnect(after->reconnect);
+    }
     if (before.progressRefresh != after->progressRefresh) {
         StartProgressTimer();
     }
@@ -666,6 +679,13 @@ void CMainFrame::OnFind() {
     QWidget* table = details_->JobsTable();
     const bool fromViews = focus == nullptr || focus == tree_ || tree_->isAncestorOf(focus) ||
                            focus == table || table->isAncestorOf(focus);
+    // a log shown, and the details pane the view last clicked (the focus went on to the tree)
+    // or holding the focus itself: the find bar under the log
+    const bool inDetails = focus != nullptr && details_->isAncestorOf(focus);
+    if (details_->LogShown() && (inDetails || (detailsActive_ && fromViews))) {
+        details_->OpenFind();
+        return;
+    }
     if (fromViews) {
         toolBar_->FilterBox()->setFocus(Qt::ShortcutFocusReason);
         toolBar_->FilterBox()->selectAll();
@@ -756,9 +776,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         if (widget == details_ || details_->isAncestorOf(widget)) {
             detailsActive_ = true;
             // the details pane never keeps the focus, but for the jobs table, whose rows are
-            // chosen and opened with the keyboard
-            QWidget* jobs = details_->JobsTable();
-            if (widget != jobs && !jobs->isAncestorOf(widget)) {
+            // chosen and opened with the keyboard, and the log's find bar
+            if (!details_->KeepsFocus(widget)) {
                 tree_->setFocus();
             }
         } else if (widget == tree_ || tree_->isAncestorOf(widget)) {
@@ -926,6 +945,18 @@ void CMainFrame::SelectJobItem(const std::string& job) {
     if (row >= 0) {
         tree_->SelectItem(tree_->Items()->JobIndex(row));
         tree_->setFocus();
+    }
+}
+
+void CMainFrame::ShowNotifiedJob(const std::string& job) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    // a stale tree is greyed and takes no selection until the queue is back
+    if (!job.empty() && !flow_.Reconnecting()) {
+        SelectJobItem(job);
     }
 }
 

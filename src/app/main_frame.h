@@ -27,6 +27,7 @@
 
 class ActivityMonitorSwitch;
 class ConnectionWatch;
+class DesktopNotifications;
 class CClockStatusBar;
 class KeyboardSplit;
 class WaitTurn;
@@ -89,6 +90,7 @@ class CMainFrame : public QMainWindow,
     QSplitter* Splitter() { return splitter_; }
     WindowTimers& Timers() { return timers_; }
     JobProgressCache& Progress() { return progress_; }
+    DesktopNotifications& Notifications() { return *notifications_; }
     QAction* Action(int id) const;
     const std::string& SettingsPath() const { return settingsPath_; }
     const Settings& StoredSettings() const { return settings_; }
@@ -182,9 +184,12 @@ class CMainFrame : public QMainWindow,
     void OnTreeSelectionChanged(const QueueSelection& selection);
     void OnManagerTextChanged(const std::string& text);
     void OnFilterChanged(const std::string& text);
-    // Ctrl+F: into the jobs filter from the tree or the jobs table.
+    // Ctrl+F: into the jobs filter from the tree or the jobs table; in a Log File tab last
+    // clicked or holding the focus, the log's find bar.
     void OnFind();
     void OnDestroy();
+    // A notice's default action: the window comes up, on the job the notice names.
+    void ShowNotifiedJob(const std::string& job);
 
     std::string settingsPath_;
     // what the settings file holds, kept up to date where the window is its only owner
@@ -226,4 +231,6 @@ class CMainFrame : public QMainWindow,
     std::unique_ptr<ActivityMonitorSwitch> monitor_;
     ConnectionWatch* watch_ = nullptr; // a child of the window
     WindowTimers timers_;
+    // follows the model, the progress answers and the session: goes before them
+    std::unique_ptr<DesktopNotifications> notifications_;
 };

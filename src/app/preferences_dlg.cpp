@@ -13,6 +13,10 @@ namespace {
 using enum ControlKind;
 
 constexpr int kProgressId = 1105;
+constexpr int kNotifyCompletedId = 1106;
+constexpr int kNotifyFailedId = 1107;
+constexpr int kNotifyLostId = 1108;
+constexpr int kReconnectId = 1109;
 constexpr int kMaxProgress = 3600;
 
 // dialog 153, in tab order; the radio group has no tab stop, its buttons are reached by their
@@ -36,10 +40,18 @@ constexpr DialogItem kItems[] = {
     {0, Text, "Refresh every", 13, 145, 46, 8},
     {kProgressId, Edit, "", 61, 142, 30, 14, kDigitsOnly},
     {0, Text, "second(s), 0 = off", 94, 145, 60, 8},
-    {1, DefaultButton, "OK", 23, 167, 50, 14},
-    {2, Button, "Cancel", 92, 167, 50, 14},
+    // what a connection lost to the manager does
+    {0, GroupBox, " Lost Connection ", 7, 163, 150, 25},
+    {kReconnectId, CheckBox, "&Reconnect automatically", 13, 174, 119, 10},
+    // and which events the desktop is told of
+    {0, GroupBox, " Notifications ", 7, 191, 150, 50},
+    {kNotifyCompletedId, CheckBox, "When a job co&mpletes", 13, 203, 119, 10},
+    {kNotifyFailedId, CheckBox, "When a &server fails", 13, 215, 119, 10},
+    {kNotifyLostId, CheckBox, "When the co&nnection is lost", 13, 227, 119, 10},
+    {1, DefaultButton, "OK", 23, 248, 50, 14},
+    {2, Button, "Cancel", 92, 248, 50, 14},
 };
-constexpr DialogTemplate kTemplate{164, 188, kItems};
+constexpr DialogTemplate kTemplate{164, 269, kItems};
 
 constexpr int kMaxRateText = 63;
 constexpr int kMinRate = 1;
@@ -61,6 +73,10 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
     confirmActivation_ = FindControl<QCheckBox>(*this, 1087);
     confirmDeletion_ = FindControl<QCheckBox>(*this, 1102);
     progress_ = FindControl<QLineEdit>(*this, kProgressId);
+    notifyCompleted_ = FindControl<QCheckBox>(*this, kNotifyCompletedId);
+    notifyFailed_ = FindControl<QCheckBox>(*this, kNotifyFailedId);
+    notifyLost_ = FindControl<QCheckBox>(*this, kNotifyLostId);
+    reconnect_ = FindControl<QCheckBox>(*this, kReconnectId);
     drop_->addButton(FindControl<QRadioButton>(*this, 1103), kDropAbove);
     drop_->addButton(FindControl<QRadioButton>(*this, 1104), kDropBelow);
     connect(FindControl<QPushButton>(*this, 1), &QPushButton::clicked, this, &QDialog::accept);
@@ -75,6 +91,10 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& preferences, QWidget* parent
         ->setChecked(true);
     rate_->setEnabled(preferences.autoRefresh);
     progress_->setText(QString::number(preferences.progressRefresh));
+    notifyCompleted_->setChecked(preferences.notifyJobCompleted);
+    notifyFailed_->setChecked(preferences.notifyServerFailed);
+    notifyLost_->setChecked(preferences.notifyConnectionLost);
+    reconnect_->setChecked(preferences.reconnect);
 
     connect(enabled_, &QCheckBox::clicked, this, &CPreferencesDlg::OnEnabledClicked);
     connect(rate_, &QLineEdit::textChanged, this, &CPreferencesDlg::OnRateUpdate);
@@ -95,6 +115,10 @@ Preferences CPreferencesDlg::Values() const {
     p.confirmActivation = confirmActivation_->isChecked();
     p.confirmDeletion = confirmDeletion_->isChecked();
     p.drop = drop_->checkedId() == kDropBelow ? DropPosition::After : DropPosition::Before;
+    p.notifyJobCompleted = notifyCompleted_->isChecked();
+    p.notifyServerFailed = notifyFailed_->isChecked();
+    p.notifyConnectionLost = notifyLost_->isChecked();
+    p.reconnect = reconnect_->isChecked();
     return p;
 }
 

@@ -30,6 +30,10 @@ class CPreferencesDlg : public QDialog {
     QCheckBox* confirmActivation_ = nullptr;
     QCheckBox* confirmDeletion_ = nullptr;
     QLineEdit* progress_ = nullptr;
+    QCheckBox* notifyCompleted_ = nullptr;
+    QCheckBox* notifyFailed_ = nullptr;
+    QCheckBox* notifyLost_ = nullptr;
+    QCheckBox* reconnect_ = nullptr;
     Preferences base_;
     QButtonGroup* drop_;
 };

@@ -2,6 +2,7 @@
 
 #include "failure_reasons.h"
 #include "formatters.h"
+#include "job_server_counter.h"
 #include "tab_fills.h"
 
 #include "platform/ascii.h"
@@ -29,47 +30,6 @@ JobServerCounts CountEntries(const std::vector<JobServerEntry>& entries, const K
     return counts;
 }
 
-// The server table's ids, as an open-addressing set small enough to stay in the cache and
-// looked up inline: a farm's few hundred servers against a million entries.
-class KnownIds {
-  public:
-    explicit KnownIds(const std::vector<ServerRecord>& servers) {
-        size_t size = 16;
-        while (size < servers.size() * 2) {
-            size *= 2;
-        }
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        for (const ServerRecord& s : servers) {
-            for (size_t at = Hash(s.id) & mask_;; at = (at + 1) & mask_) {
-                if (!slots_[at].used || slots_[at].id == s.id) {
-                    slots_[at] = {s.id, true};
-                    break;
-                }
-            }
-        }
-    }
-    bool operator()(uint32_t id) const {
-        for (size_t at = Hash(id) & mask_;; at = (at + 1) & mask_) {
-            if (!slots_[at].used) {
-                return false;
-            }
-            if (slots_[at].id == id) {
-                return true;
-            }
-        }
-    }
-
-  private:
-    struct Slot {
-        uint32_t id = 0;
-        bool used = false;
-    };
-    static size_t Hash(uint32_t id) { return (id * 0x9E3779B1u) ^ (id >> 16); }
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-};
-
 } // namespace
 
 JobServerCounts CountJobServers(const QueueModel& model, int job) {
@@ -81,11 +41,11 @@ JobServerCounts CountJobServers(const QueueModel& model, int job) {
 }
 
 std::vector<JobServerCounts> CountAllJobServers(const QueueModel& model) {
-    const KnownIds known(model.Servers());
+    JobServerCounter counter(model.Servers());
     std::vector<JobServerCounts> counts;
     counts.reserve(static_cast<size_t>(model.JobCount()));
     for (const JobEntry& job : model.Jobs()) {
-        counts.push_back(CountEntries(job.entries, known));
+        counts.push_back(counter.Count(job.entries));
     }
     return counts;
 }

@@ -170,13 +170,29 @@ void JobsTableModel::Reload() {
     beginResetModel();
     rows_.clear();
     rows_.resize(static_cast<size_t>(model_.JobCount()));
-    const std::vector<JobServerCounts> counts = CountAllJobServers(model_);
+    const std::vector<JobServerCounts> counts = TakeCounts();
     for (size_t j = 0; j < rows_.size(); ++j) {
         Row& row = rows_[j];
         row.job = JobPartOf(static_cast<int>(j), counts[j]);
         row.progress = ProgressOf(static_cast<int>(j), row.job);
     }
     endResetModel();
+}
+
+std::vector<JobServerCounts> JobsTableModel::TakeCounts() {
+    const auto jobs = static_cast<size_t>(model_.JobCount());
+    std::vector<JobServerCounts> counts = std::move(loadedCounts_);
+    loadedCounts_ = {};
+    if (!counter_ || counter_->ServerCount() != model_.Servers().size() || counts.size() > jobs) {
+        counts.clear();
+        counter_.emplace(model_.Servers());
+    }
+    counts.reserve(jobs);
+    for (size_t j = counts.size(); j < jobs; ++j) {
+        counts.push_back(counter_->Count(model_.Job(static_cast<int>(j)).entries));
+    }
+    counter_.reset();
+    return counts;
 }
 
 bool JobsTableModel::RowMatches(int row, std::string_view filter) const {
@@ -289,10 +305,13 @@ const QString& JobsTableModel::Text(int row, int column) const {
     const Row& r = rows_[static_cast<size_t>(row)];
     const uint32_t bit = 1u << column;
     if ((r.made & bit) == 0) {
-        r.text[static_cast<size_t>(column)] = MakeText(r, row, column);
+        if (!r.text) {
+            r.text = std::make_unique<std::array<QString, kCount>>();
+        }
+        (*r.text)[static_cast<size_t>(column)] = MakeText(r, row, column);
         r.made |= bit;
     }
-    return r.text[static_cast<size_t>(column)];
+    return (*r.text)[static_cast<size_t>(column)];
 }
 
 QVariant JobsTableModel::data(const QModelIndex& index, int role) const {
@@ -430,7 +449,7 @@ void JobsTableModel::FollowLoad() {
             firstChanged = -1;
         }
     };
-    const std::vector<JobServerCounts> counts = CountAllJobServers(model_);
+    const std::vector<JobServerCounts> counts = TakeCounts();
     for (int j = 0; j < JobCount(); ++j) {
         Row& row = rows_[static_cast<size_t>(j)];
         JobPart part = JobPartOf(j, counts[static_cast<size_t>(j)]);
@@ -452,12 +471,40 @@ void JobsTableModel::FollowLoad() {
 
 void JobsTableModel::QueueLoadStarted() {
     loading_ = true;
+    loadedCounts_.clear();
+    counter_.reset();
+}
+
+void JobsTableModel::JobLoaded(int job) {
+    if (!loading_ || stale_ || job < 0 || job >= model_.JobCount()) {
+        return;
+    }
+    // the servers all come before the jobs; a table that changed since counts afresh
+    if (!counter_ || counter_->ServerCount() != model_.Servers().size()) {
+        counter_.emplace(model_.Servers());
+        loadedCounts_.clear();
+    }
+    const auto at = static_cast<size_t>(job);
+    if (at < loadedCounts_.size()) {
+        loadedCounts_[at] = counter_->Count(model_.Job(job).entries); // its entries came again
+        return;
+    }
+    // the jobs before it are complete: a job is loaded once the next one is appended
+    while (loadedCounts_.size() <= at) {
+        const int j = static_cast<int>(loadedCounts_.size());
+        loadedCounts_.push_back(counter_->Count(model_.Job(j).entries));
+    }
 }
 
 void JobsTableModel::QueueLoaded(const QueueChanges& changes) {
     const bool wasStale = stale_;
     loading_ = false;
     stale_ = false;
+    if (wasStale) {
+        // something changed behind the counts taken during the load
+        loadedCounts_.clear();
+        counter_.reset();
+    }
     // Rows can be followed one by one only when every job stands where its row does.
     bool inPlace = !wasStale && changes.compared && changes.addedJobs.empty() &&
                    changes.removedJobs.empty() && model_.JobCount() == JobCount() &&
@@ -524,6 +571,8 @@ void JobsTableModel::QueueCleared() {
     // also the end of a load that failed
     loading_ = false;
     stale_ = false;
+    loadedCounts_.clear();
+    counter_.reset();
     beginResetModel();
     rows_.clear();
     endResetModel();

@@ -11,6 +11,7 @@
 // that cost something to make (dates in the locale's words) are made when first shown.
 
 #include "details/job_overview.h"
+#include "details/job_server_counter.h"
 #include "net/job_progress_cache.h"
 #include "net/queue_listener.h"
 #include "net/queue_model.h"
@@ -22,6 +23,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,9 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
 
     // --- QueueListener ---
     void QueueLoadStarted() override;
+    // Counts the job's servers while its entries are still in the cache and the rest of the
+    // load is on its way: counted after the load, a million entries are read from memory again.
+    void JobLoaded(int job) override;
     void QueueLoaded(const QueueChanges& changes) override;
     void JobStateSet(int job, uint16_t state) override;
     void EntryStateSet(int job, int entry, int32_t state) override;
@@ -124,11 +130,16 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     struct Row {
         JobPart job;
         ProgressPart progress;
-        mutable std::array<QString, jobs_column::kCount> text;
+        // made for the rows a view shows, a few dozen of thousands: the room for a row's
+        // texts is taken when the first of them is made
+        mutable std::unique_ptr<std::array<QString, jobs_column::kCount>> text;
         mutable uint32_t made = 0; // a bit per column whose text is made
     };
 
     JobPart JobPartOf(int job, const JobServerCounts& servers) const;
+    // Every job's server counts, by job index: those counted as the load landed the jobs, the
+    // others now.
+    std::vector<JobServerCounts> TakeCounts();
     // The fields of a record the overview's rules read, from a row.
     static JobRecord RecordOf(const JobPart& job);
     ProgressPart ProgressOf(int job, const JobPart& part) const;
@@ -156,5 +167,9 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     bool loading_ = false;
     // Something changed during the load that the rows did not follow: reset when it ends.
     bool stale_ = false;
+    // During a load: the server counts of the jobs landed so far, by job index, and what
+    // counted them (made with the load's server table).
+    std::vector<JobServerCounts> loadedCounts_;
+    std::optional<JobServerCounter> counter_;
     std::array<QPixmap, kTreeImageCount> images_;
 };

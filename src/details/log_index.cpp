@@ -343,3 +343,7 @@ bool LogIndex::ReadRow(size_t row, std::string& line) const {
     }
     return true;
 }
+
+int64_t LogIndex::ReadBytes(uint64_t offset, char* data, size_t n) const {
+    return fd_ < 0 ? -1 : ReadFileAt(fd_, data, n, offset);
+}

@@ -45,6 +45,14 @@ class LogIndex {
     const std::string& Path() const { return path_; }
     const LogGrammar& Grammar() const { return grammar_; }
 
+    // For readers that take many rows in one read (the log tab's search): where a row's line
+    // lies in the file, its line end not included, and the file's bytes themselves.
+    uint64_t RowStart(size_t row) const { return starts_[row]; }
+    size_t RowLength(size_t row) const { return lengths_[row]; }
+    // Up to `n` bytes at `offset`, fewer only at the file's end: the number read, or -1 on an
+    // error or when no file is indexed.
+    int64_t ReadBytes(uint64_t offset, char* data, size_t n) const;
+
   private:
     // The rows of a log as far as its bytes were scanned, in the pieces ReadLogLines takes.
     struct Rows {

@@ -1,7 +1,11 @@
 #include "property_list_ctrl.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -13,6 +17,13 @@ namespace {
 constexpr double kReadableContrast = 7.0;
 // The lightest tint tried: lighter still, it would read as white rather than blue.
 constexpr int kLightestTint = 200;
+// Error rows stand out by their red as much as they are read: the guidelines' level for body
+// text (4.5:1) keeps it nearly pure red on white, where 7:1 would darken it towards brown.
+constexpr double kErrorContrast = 4.5;
+// The darkest red tried: darker still, it would read as brown or black rather than red.
+constexpr int kDarkestRed = 128;
+// How much of the highlight a found row's background takes.
+constexpr int kFoundAlpha = 72;
 
 double Luminance(const QColor& c) {
     auto linear = [](int channel) {
@@ -30,7 +41,8 @@ double Contrast(const QColor& a, const QColor& b) {
 } // namespace
 
 CPropertyListCtrl::CPropertyListCtrl(QWidget* parent)
-    : QTableView(parent), rows_(new PropertyRows(this)), log_(new LogRowModel(this)) {
+    : QTableView(parent), rows_(new PropertyRows(this)), log_(new LogRowModel(this)),
+      copy_(new QShortcut(QKeySequence::Copy, this)) {
     setObjectName(QString("propertyList%1").arg(5454));
     setModel(rows_);
     setShowGrid(false);
@@ -53,6 +65,12 @@ CPropertyListCtrl::CPropertyListCtrl(QWidget* parent)
     });
     SetRowHeight();
     SetTextColor();
+    // a window shortcut, as the focus stays in the tree; a text field with the focus keeps its
+    // own Ctrl+C, and a hidden list has none
+    copy_->setContext(Qt::WindowShortcut);
+    copy_->setEnabled(false);
+    connect(copy_, &QShortcut::activated, this, [this] { CopySelectedRows(); });
+    connect(log_, &QAbstractItemModel::modelReset, this, [this] { UpdateCopy(); });
 }
 
 QColor CPropertyListCtrl::TextColor(const QColor& base) {
@@ -73,6 +91,32 @@ QColor CPropertyListCtrl::TextColor(const QColor& base) {
     return best;
 }
 
+QColor CPropertyListCtrl::ErrorColor(const QColor& base) {
+    QColor best(255, 0, 0);
+    double bestContrast = Contrast(best, base);
+    // Each step away from pure red both ways: darker reds help on a light base, lighter ones
+    // (mixed towards white) on a dark one; the first that reads is the nearest to pure red.
+    const int steps = std::max(255 - kDarkestRed, kLightestTint);
+    for (int step = 1; step <= steps && bestContrast < kErrorContrast; ++step) {
+        const QColor darker(std::max(255 - step, kDarkestRed), 0, 0);
+        const QColor lighter(255, std::min(step, kLightestTint), std::min(step, kLightestTint));
+        for (const QColor& c : {darker, lighter}) {
+            const double contrast = Contrast(c, base);
+            if (contrast > bestContrast) {
+                best = c;
+                bestContrast = contrast;
+            }
+        }
+    }
+    return best;
+}
+
+QColor CPropertyListCtrl::FoundColor(const QColor& highlight) {
+    QColor found = highlight;
+    found.setAlpha(kFoundAlpha);
+    return found;
+}
+
 void CPropertyListCtrl::SetTextColor() {
     // Both row models leave the colour to the list's palette. Setting the same colour again
     // changes nothing and sends no further notice.
@@ -82,6 +126,7 @@ void CPropertyListCtrl::SetTextColor() {
         p.setColor(QPalette::Text, text);
         setPalette(p);
     }
+    log_->SetColors(ErrorColor(p.color(QPalette::Base)), FoundColor(p.color(QPalette::Highlight)));
 }
 
 void CPropertyListCtrl::SetRowHeight() {
@@ -121,9 +166,13 @@ void CPropertyListCtrl::ShowLog(bool log) {
     QItemSelectionModel* old = selectionModel();
     setModel(log ? static_cast<QAbstractItemModel*>(log_) : rows_);
     delete old; // setModel makes a new one and leaves the old one to us
+    // a log's rows are chosen several at a time, to be copied
+    setSelectionMode(log ? QAbstractItemView::ExtendedSelection
+                         : QAbstractItemView::SingleSelection);
     setColumnWidth(0, first);
     setColumnWidth(1, second);
     FitValueColumn();
+    UpdateCopy();
 }
 
 void CPropertyListCtrl::SetColumnWidths(int width) {
@@ -135,5 +184,69 @@ void CPropertyListCtrl::SetColumnWidths(int width) {
 void CPropertyListCtrl::FitValueColumn() {
     if (valueWidth_ > 0) {
         setColumnWidth(1, std::max(valueWidth_, viewport()->width() - columnWidth(0)));
+    }
+}
+
+QString CPropertyListCtrl::SelectedRowsText() const {
+    if (!ShowingLog()) {
+        return {};
+    }
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            rows.push_back(r);
+        }
+    }
+    // the ranges come in the order they were chosen, and a row chosen twice is one row
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return log_->RowsText(rows);
+}
+
+bool CPropertyListCtrl::CopySelectedRows() {
+    const QString text = SelectedRowsText();
+    if (text.isEmpty()) {
+        return false;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void CPropertyListCtrl::SelectRow(int row) {
+    const QModelIndex at = model()->index(row, 0);
+    if (!at.isValid()) {
+        return;
+    }
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    executeDelayedItemsLayout();
+    // A horizontal scroll bar that the layout still owes (the value column wider than the view
+    // since a vertical one came) would cover the bottom rows: they count as out of view.
+    QRect inView = viewport()->rect();
+    if (!horizontalScrollBar()->isVisible() &&
+        horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        inView.setBottom(inView.bottom() - horizontalScrollBar()->sizeHint().height());
+    }
+    const QRect shown = visualRect(at);
+    if (!inView.contains(shown.topLeft()) || !inView.contains(shown.bottomLeft())) {
+        scrollTo(at, QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void CPropertyListCtrl::UpdateCopy() {
+    copy_->setEnabled(ShowingLog() && selectionModel() != nullptr &&
+                      selectionModel()->hasSelection());
+}
+
+void CPropertyListCtrl::selectionChanged(const QItemSelection& selected,
+                                         const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    UpdateCopy();
+}
+
+void CPropertyListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (onCurrentRowChanged && current.row() != previous.row()) {
+        onCurrentRowChanged();
     }
 }

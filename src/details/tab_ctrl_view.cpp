@@ -5,6 +5,7 @@
 #include "details/formatters.h"
 #include "details/job_overview.h"
 #include "details/jobs_table_view.h"
+#include "details/log_find_bar.h"
 #include "details/log_grammar.h"
 #include "details/property_list_ctrl.h"
 #include "details/system_time_format.h"
@@ -26,12 +27,21 @@ const char* const kServerTabs[] = {"Server Status", "System", "Log File"};
 
 CTabCtrlView::CTabCtrlView(QWidget* parent)
     : QWidget(parent), tabs_(new QTabBar(this)), list_(new CPropertyListCtrl(this)),
-      jobs_(new CJobsTableView(this)) {
+      jobs_(new CJobsTableView(this)), find_(new CLogFindBar(*list_, this)) {
     tabs_->setExpanding(false);
     tabs_->setFocusPolicy(Qt::NoFocus); // the tab control never takes the focus
     tabs_->setDrawBase(true);
     list_->hide();
     jobs_->hide();
+    find_->hide();
+    find_->onOpen = [this] { PlaceFindBar(); };
+    find_->onClose = [this] {
+        const bool hadFocus = find_->isAncestorOf(QApplication::focusWidget());
+        PlaceFindBar();
+        if (hadFocus && host_ != nullptr) {
+            host_->ReturnFocusToTree();
+        }
+    };
     jobs_->SetActivateHook([this](const std::string& job) {
         if (host_ != nullptr) {
             host_->SelectJobItem(job);
@@ -80,9 +90,45 @@ void CTabCtrlView::ShowDisplay() {
         return;
     }
     const bool jobs = JobsShown();
-    jobs_->setGeometry(list_->geometry());
+    PlaceFindBar();
     list_->setVisible(!jobs);
     jobs_->setVisible(jobs);
+}
+
+void CTabCtrlView::PlaceFindBar() {
+    if (!listCreated_) {
+        return;
+    }
+    // the list keeps its place; the display area below it is the list's, less the find bar's
+    // height while the bar shows
+    const QRect area(list_->pos(),
+                     QSize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y())));
+    const bool bar = find_->IsOpen() && LogShown();
+    find_->setVisible(bar); // shown, it is polished: its height is the one it keeps
+    const int barHeight = bar ? std::min(find_->sizeHint().height(), area.height() - 1) : 0;
+    list_->resize(area.width(), area.height() - barHeight);
+    find_->setGeometry(area.x(), area.y() + area.height() - barHeight, area.width(), barHeight);
+    jobs_->setGeometry(area);
+}
+
+bool CTabCtrlView::LogShown() const {
+    return listCreated_ && list_->ShowingLog() && !JobsShown();
+}
+
+void CTabCtrlView::OpenFind() {
+    if (!LogShown()) {
+        return;
+    }
+    find_->Open();
+}
+
+bool CTabCtrlView::KeepsFocus(const QWidget* widget) const {
+    return widget != nullptr && (widget == jobs_ || jobs_->isAncestorOf(widget) ||
+                                 widget == find_ || find_->isAncestorOf(widget));
+}
+
+bool CTabCtrlView::CopySelectedRows() {
+    return list_->CopySelectedRows();
 }
 
 void CTabCtrlView::OnInitialUpdate() {
@@ -96,8 +142,7 @@ void CTabCtrlView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     tabs_->setGeometry(0, 0, width(), tabs_->sizeHint().height());
     if (listCreated_) {
-        // the list keeps its place and takes the display area's size
-        list_->resize(std::max(1, width() - list_->x()), std::max(1, height() - list_->y()));
+        // the list keeps its place and takes the display area's size (ShowDisplay)
         ShowDisplay();
         SetShownColumnWidths();
     }
@@ -178,8 +223,12 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     const bool finished = Fill(tab);
     list_->Rows()->EndBatch();
     list_->ShowLog(logShown_);
+    PlaceFindBar();
     if (scrollToEnd_) {
         list_->scrollToBottom();
+    }
+    if (logShown_) {
+        find_->LogShown();
     }
     // The arrow comes back in any case: an application-wide wait cursor would not go away by
     // itself when the connection is lost in the middle of a query.
@@ -187,7 +236,9 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     if (!finished) {
         return; // the connection went during a query; the session has cleared the panes
     }
-    if (focusInside) {
+    // the find bar's field keeps the focus while the operator types in it, through the fills
+    // of a refresh
+    if (focusInside && !find_->isAncestorOf(QApplication::focusWidget())) {
         host_->ReturnFocusToTree();
     }
 }
@@ -383,6 +434,7 @@ int CTabCtrlView::AddPropertyRow(int /*position*/, std::string_view label, std::
 void CTabCtrlView::RemoveAllRows() {
     list_->Rows()->RemoveAll();
     list_->ShowLog(false);
+    PlaceFindBar();
 }
 
 int CTabCtrlView::RowCount() const {

@@ -19,6 +19,7 @@
 
 class CPropertyListCtrl;
 class CJobsTableView;
+class CLogFindBar;
 class DetailsHost;
 class FailureReasons;
 class JobProgressCache;
@@ -92,6 +93,21 @@ class CTabCtrlView : public QWidget {
     std::string RowProperty(int row) const;
     std::string RowValue(int row) const;
 
+    // --- finding in a log ---
+    // The list shows a log's rows: a Log File tab whose cache file could be read.
+    bool LogShown() const;
+    // Opens the find bar under the log's rows, the focus in its field and its text chosen;
+    // nothing while no log is shown. The bar stays open for the logs shown after, and hides
+    // while another tab shows.
+    void OpenFind();
+    CLogFindBar* FindBar() { return find_; }
+    // Whether a click on `widget`, in this pane, leaves the keyboard focus there rather than in
+    // the tree: the jobs table, whose rows are chosen and opened with the keyboard, and the find
+    // bar, which is typed into.
+    bool KeepsFocus(const QWidget* widget) const;
+    // The list's chosen rows to the clipboard as text lines; false when none is chosen.
+    bool CopySelectedRows();
+
     // Cleared at shut-down so that the list stops laying itself out.
     void SetListCreated(bool created) { listCreated_ = created; }
 
@@ -108,6 +124,8 @@ class CTabCtrlView : public QWidget {
     bool FillManager(int tab);
     // The list or the jobs table in the display area, as the tab wants.
     void ShowDisplay();
+    // The list in the display area, the find bar under it while it is open and a log shows.
+    void PlaceFindBar();
 
     ManagerSession* session_ = nullptr;
     QueueModel* model_ = nullptr;
@@ -118,6 +136,7 @@ class CTabCtrlView : public QWidget {
     QTabBar* tabs_;
     CPropertyListCtrl* list_;
     CJobsTableView* jobs_;
+    CLogFindBar* find_;
     bool jobsTabLast_ = false;
     int tabSetKind_ = -1;
     bool listCreated_ = false;

@@ -280,6 +280,19 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
     if (n == 0 || n != servers_.size()) {
         return false;
     }
+    // What a manager sends nearly always: every server once, in rank order. Each entry is then
+    // at its own place already, and one pass that only compares tells so.
+    if (received.size() == n) {
+        const uint32_t* idOfRank = serverIdByRank_.data();
+        uint32_t apart = 0;
+        for (size_t i = 0; i < n; ++i) {
+            apart |= received[i].serverId ^ idOfRank[i];
+        }
+        if (apart == 0) {
+            entries.assign(received.begin(), received.end());
+            return true;
+        }
+    }
     scratchFrom_.assign(n, -1);
     int* from = scratchFrom_.data();
     scratchUnknown_.clear();

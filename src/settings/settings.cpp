@@ -155,6 +155,22 @@ const Setting kSettings[] = {
      },
      [](const Settings& s) { return std::to_string(s.preferences.progressRefresh); }},
 
+    // The desktop notifications, each on unless the file says otherwise (a missing or empty
+    // value reads as on by the yes/no rule).
+    {"Notifications", "Job Completed", Type::YesNo, 10, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.notifyJobCompleted = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.notifyJobCompleted); }},
+    {"Notifications", "Server Failed", Type::YesNo, 10, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.notifyServerFailed = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.notifyServerFailed); }},
+    {"Notifications", "Connection Lost", Type::YesNo, 10, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.notifyConnectionLost = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.notifyConnectionLost); }},
+    // on unless the file says otherwise, as the notifications
+    {"Lost Connection", "Reconnect Automatically", Type::YesNo, 10, "", SettingsPhase::Client,
+     [](Settings& s, std::string_view v) { s.preferences.reconnect = ProfileYes(v); },
+     [](const Settings& s) { return YesNo(s.preferences.reconnect); }},
+
     // The report command's own section. Its reader supplies "NO" for a missing "Use Quotes",
     // so only a present, empty value turns quoting on without saying YES.
     {"Report Generation", "Header Type", Type::Number, 257, "0", SettingsPhase::Report,

@@ -51,6 +51,14 @@ struct Preferences {
     DropPosition drop = DropPosition::After;
     // How often the views that show progress ask for it again, in seconds, 1 to 3600; 0 off.
     int progressRefresh = 0;
+    // Which events the desktop is told of (section "Notifications"): a job completed, a server
+    // failed on a job, the connection to the manager lost (and restored).
+    bool notifyJobCompleted = false;
+    bool notifyServerFailed = false;
+    bool notifyConnectionLost = false;
+    // A connection lost while open is tried again by itself (section "Lost Connection"); off,
+    // the loss closes the session with the transport's box.
+    bool reconnect = false;
     bool operator==(const Preferences&) const = default;
 };
 
@@ -153,7 +161,8 @@ enum class ShowState { Normal, Maximized, Minimized, Other };
 WindowPlacement PlacementAtExit(ShowState show, bool restoreToMaximized, const WindowRect& normal);
 
 // The main window's sections, every key in the file's order: "Vantar", "Defaults", "Manager
-// List", "Connection", "Jobs Table". The report's section is left as it is.
+// List", "Connection", "Jobs Table", "Notifications", "Lost Connection". The report's section is
+// left as it is.
 void SaveSettings(const std::string& path, const Settings& s);
 
 ReportSettings ReadReportSettings(const std::string& path);

@@ -239,6 +239,14 @@ int QueueTreeModel::columnCount(const QModelIndex&) const {
     return 1;
 }
 
+Qt::ItemFlags QueueTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return index.internalId() >= 2 ? flags | Qt::ItemNeverHasChildren : flags;
+}
+
 QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
     const int kind = KindOf(index);
     if (kind < 0) {

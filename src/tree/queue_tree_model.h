@@ -115,6 +115,10 @@ class QueueTreeModel : public QAbstractItemModel {
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
+    // A server row never has children, and says so: a view then lays it out without asking
+    // whether it is open or has rows under it, which for a million of them is most of the
+    // cost of opening every job.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:

@@ -168,6 +168,27 @@ void CServerTree::BuildJob(int j) {
     int* serverAt = lastServer.data();
     const TreeItemHandle first = item.firstServerHandle;
     const uint16_t jobState = entry.record.state;
+    auto imageOf = [&](int32_t state) -> uint8_t {
+        const uint32_t slot = static_cast<uint32_t>(state) - static_cast<uint32_t>(kAssignedIdle);
+        return slot < images.size() ? images[slot] : ServerImage(jobState, state);
+    };
+    // Nearly always every position holds the server it held in the job before, each one the
+    // table knows: one comparing pass tells so, and then each entry is a row at its own place.
+    bool same = true;
+    for (size_t e = 0; e < count; ++e) {
+        same &= idAt[e] == entry.entries[e].serverId && serverAt[e] >= 0;
+    }
+    if (same) {
+        rowsOut.resize(count);
+        TreeServerItem* out = rowsOut.data();
+        model.VisitEntryTreeItems(
+            j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
+                handle = first + static_cast<TreeItemHandle>(e);
+                out[e] = {static_cast<uint32_t>(serverAt[e]) & 0xFFFFFFu, imageOf(listed.state)};
+            });
+        items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
+        return;
+    }
     model.VisitEntryTreeItems(
         j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
             int server = serverAt[e];
@@ -180,11 +201,7 @@ void CServerTree::BuildJob(int j) {
                 return; // a server the table does not know gets no item, its handle stays
             }
             handle = first + static_cast<TreeItemHandle>(rowsOut.size());
-            const uint32_t slot =
-                static_cast<uint32_t>(listed.state) - static_cast<uint32_t>(kAssignedIdle);
-            const uint8_t image =
-                slot < images.size() ? images[slot] : ServerImage(jobState, listed.state);
-            rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, image});
+            rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, imageOf(listed.state)});
         });
     const size_t rows = rowsOut.size();
     items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
@@ -373,10 +390,21 @@ QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
 }
 
 void CServerTree::ExpandAll() {
-    expand(items_->RootIndex());
+    // Opening the jobs one by one lays the view out again each time, shifting every row below
+    // the job: a farm of 5,000 jobs by 200 servers took a tenth of a second and more. With a
+    // layout pending, the view only records each item as open (and says so, as it would), and
+    // the one layout that follows places all the rows at once. The scroll position is a row
+    // number in this view, which neither way moves; the selection is not touched.
+    const QModelIndex root = items_->RootIndex();
+    if (!root.isValid()) {
+        return;
+    }
+    scheduleDelayedItemsLayout();
+    expand(root);
     for (int j = 0; j < items_->JobCount(); ++j) {
         expand(items_->JobIndex(j));
     }
+    executeDelayedItemsLayout();
 }
 
 void CServerTree::CollapseAll() {

@@ -2,6 +2,8 @@
 // brings, what they show, Refresh putting everything back, the auto-refresh timer, and the
 // enabling of the commands in read-write and read-only sessions.
 
+#include "app/manager_tool_bar.h"
+#include "details/log_find_bar.h"
 #include "details/property_list_ctrl.h"
 #include "details/tab_ctrl_view.h"
 #include "proto/requests.h"
@@ -15,7 +17,10 @@
 #include "tree/server_tree.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -279,6 +284,92 @@ TEST_F(Details, LogTabsShowTheCacheWithTheNewestRowInView) {
 
     Close(); // the cache goes with the window
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
+}
+
+// The window's keys in a job's Log File tab: Ctrl+F opens the log's find bar once the log was
+// clicked (from the tree it is still the jobs filter's), a click in the bar keeps the focus
+// there, Ctrl+C copies the chosen rows wherever the focus is but for a field's own chosen text,
+// and Escape gives the focus back to the tree.
+TEST_F(Details, TheWindowsKeysFindAndCopyInALog) {
+    OpenDemo();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CServerTree* tree = frame->Tree();
+    tree->SelectItem(JobItem("Ocean_Waves"));
+    View()->Tabs()->setCurrentIndex(3);
+    Pump();
+    ASSERT_TRUE(View()->LogShown());
+    CPropertyListCtrl* list = View()->List();
+    CLogFindBar* bar = View()->FindBar();
+    QLineEdit* field = bar->Field();
+    auto line = [&](int row) {
+        return View()->RowProperty(row).substr(6) + "\t" + View()->RowValue(row) + "\n";
+    };
+    auto click = [&](QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, modifiers, at);
+        Pump();
+    };
+    auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        click(list->viewport(), list->visualRect(list->model()->index(row, 1)).center(), modifiers);
+    };
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(frame->ToolBar()->FilterBox()->hasFocus());
+    EXPECT_FALSE(bar->isVisible());
+
+    const int rows = View()->RowCount();
+    clickRow(rows - 2);
+    clickRow(rows - 1, Qt::ControlModifier);
+    EXPECT_TRUE(tree->hasFocus()); // a click in the list leaves the focus in the tree
+    QApplication::clipboard()->clear();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), line(rows - 2) + line(rows - 1));
+
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_GE(bar->geometry().top(), list->geometry().bottom()); // under the list
+    EXPECT_EQ(bar->geometry().bottom(), View()->rect().bottom());
+    QTest::keyClicks(field, "completed by");
+    Pump();
+    std::vector<int> holding;
+    for (int r = 0; r < rows; ++r) {
+        if (View()->RowValue(r).find("completed by") != std::string::npos) {
+            holding.push_back(r);
+        }
+    }
+    ASSERT_GT(holding.size(), 2u);
+    // the current row held it, and stays the current one: the last found
+    const int found = list->currentIndex().row();
+    EXPECT_EQ(found, holding.back());
+    const std::string all = std::to_string(holding.size());
+    EXPECT_EQ(bar->CountText().toStdString(), all + " of " + all);
+    Shot("log_find_bar");
+    const QImage picture = bar->grab().toImage();
+    EXPECT_EQ(picture.size(), bar->size());
+    EXPECT_GT(picture.height(), field->height());
+
+    // focus elsewhere, then a click back into the field keeps the focus there
+    tree->setFocus();
+    click(field, field->rect().center());
+    EXPECT_TRUE(field->hasFocus());
+    // Ctrl+C: the field's chosen text, or with none chosen the current row found
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "completed by");
+    field->deselect();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), line(found));
+    // Ctrl+F again while typing: the field's text chosen, to be typed over
+    QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), "completed by");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(tree->hasFocus());
+    EXPECT_EQ(list->geometry().bottom(), View()->rect().bottom()); // the list has it all again
 }
 
 } // namespace

@@ -126,7 +126,8 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
     frame->setGeometry(100, 50, 700, 550);
     Close();
     const std::string ini = ReadIni();
-    // the Parts' sections byte for byte, then the jobs table's, whose widths come from the font
+    // the Parts' sections byte for byte, then the jobs table's, whose widths come from the font,
+    // the notifications' and the reconnecting's
     const std::string parts =
         "[Vantar]\nVersion=250\n\n[Defaults]\nRect=0100 0050 0800 0600\n"
         "Tool Bar=YES\nStatus Bar=YES\nSplit Bar=240\nMinimize=NO\nMaximize=NO\n"
@@ -136,7 +137,10 @@ TEST_F(MainFrame, WritesTheSettingsFileAtExit) {
     ASSERT_EQ(ini.substr(0, parts.size()), parts);
     const std::regex jobsTable("\n\\[Jobs Table\\]\nColumn Widths=(\\d+,){10}\\d+\n"
                                "Column Order=0,1,2,3,4,5,6,7,8,9,10\nSort Column=0\n"
-                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n");
+                               "Sort Order=ASCENDING\nLast Tab=NO\nProgress Refresh=5\n"
+                               "\n\\[Notifications\\]\nJob Completed=YES\nServer Failed=YES\n"
+                               "Connection Lost=YES\n"
+                               "\n\\[Lost Connection\\]\nReconnect Automatically=YES\n");
     EXPECT_TRUE(std::regex_match(ini.substr(parts.size()), jobsTable)) << ini;
 }
 

@@ -21,7 +21,9 @@
 void PrintTo(const Preferences& p, std::ostream* os) {
     *os << "connect " << p.autoConnect << " refresh " << p.autoRefresh << " rate " << p.refreshRate
         << " activation " << p.confirmActivation << " deletion " << p.confirmDeletion << " drop "
-        << (p.drop == DropPosition::After ? "after" : "before");
+        << (p.drop == DropPosition::After ? "after" : "before") << " progress " << p.progressRefresh
+        << " notify " << p.notifyJobCompleted << p.notifyServerFailed << p.notifyConnectionLost
+        << " reconnect " << p.reconnect;
 }
 
 namespace {
@@ -173,6 +175,51 @@ TEST(PreferencesDlg, ProgressRefreshIsKeptToAnHour) {
     }
 }
 
+// Each notification's box, and reconnecting's, shows its preference and gives back only its own;
+// its mnemonic reaches it as a click does.
+TEST(PreferencesDlg, EachNotificationAndReconnectingHasItsOwnBox) {
+    Preferences start = kStart;
+    start.notifyJobCompleted = true;
+    start.notifyServerFailed = false;
+    start.notifyConnectionLost = true;
+    start.reconnect = true;
+    const struct {
+        int id;
+        const char* caption;
+        Qt::Key mnemonic;
+        bool Preferences::*member;
+    } boxes[] = {
+        {1106, "When a job co&mpletes", Qt::Key_M, &Preferences::notifyJobCompleted},
+        {1107, "When a &server fails", Qt::Key_S, &Preferences::notifyServerFailed},
+        {1108, "When the co&nnection is lost", Qt::Key_N, &Preferences::notifyConnectionLost},
+        {1109, "&Reconnect automatically", Qt::Key_R, &Preferences::reconnect},
+    };
+    for (const auto& box : boxes) {
+        for (const bool byKey : {false, true}) {
+            const std::optional<Preferences> got = RunWith(start, [&](CPreferencesDlg& d) {
+                QCheckBox* check = Control<QCheckBox>(d, box.id);
+                EXPECT_EQ(check->text(), box.caption);
+                EXPECT_EQ(check->isChecked(), start.*box.member);
+                if (byKey) {
+                    QApplication::setActiveWindow(&d); // shortcuts go to the active window
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                    QTest::keyClick(QApplication::focusWidget(), box.mnemonic, Qt::AltModifier);
+                    // a mnemonic clicks the way the mouse is seen to: a moment later
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [&] { return check->isChecked() != start.*box.member; }, 2000));
+                } else {
+                    Click(d, box.id);
+                }
+                Click(d, 1);
+            });
+            ASSERT_TRUE(got.has_value());
+            Preferences expected = start;
+            expected.*box.member = !(start.*box.member);
+            EXPECT_EQ(*got, expected) << box.caption << (byKey ? " by its key" : "");
+        }
+    }
+}
+
 TEST(PreferencesDlg, AboveIsBeforeAndBelowIsAfter) {
     for (DropPosition drop : {DropPosition::After, DropPosition::Before}) {
         Preferences start = kStart;
@@ -195,14 +242,15 @@ TEST(PreferencesDlg, TabOrderFollowsTheTemplate) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     Control<QWidget>(d, 1085)->setFocus();
     std::vector<QString> order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
     // the radio buttons have no tab stop; their mnemonics reach them
     EXPECT_EQ(order,
               (std::vector<QString>{"control1090", "control1086", "control1087", "control1102",
-                                    "control1105", "control1", "control2", "control1085"}));
+                                    "control1105", "control1109", "control1106", "control1107",
+                                    "control1108", "control1", "control2", "control1085"}));
 }
 
 // Our font is wider than the one the templates were drawn for: no caption may be cut.

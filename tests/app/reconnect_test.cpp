@@ -2,7 +2,8 @@
 // connection while the window is idle; the window notices at once, keeps what it shows,
 // greyed, with the title and the status bar saying so and the commands off, and the next
 // attempt (its timer fired by hand) brings the queue back with the open jobs, the selection
-// and the tab as they were. Escape stops the attempts.
+// and the tab as they were. Escape stops the attempts, and so does the preference turned off;
+// with it off a loss is told by the transport's box, as it always was.
 
 #include "app/clock_status_bar.h"
 #include "details/tab_ctrl_view.h"
@@ -11,8 +12,12 @@
 #include "tree/server_tree.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +79,53 @@ TEST_F(Reconnecting, EscapeStopsTheAttempts) {
     EXPECT_TRUE(frame->Tree()->isEnabled());
     EXPECT_EQ(Status(), "Ready");
     EXPECT_FALSE(frame->Session().SessionExists());
+}
+
+// With the preference off the loss closes the session and the transport's box tells it, as
+// before reconnecting existed; the notification of the loss, without a notification service on
+// the bus (the tests' bus goes nowhere), is in the status bar.
+TEST_F(Reconnecting, NeverWhileThePreferenceIsOff) {
+    sim = std::make_unique<SimProcess>(
+        std::vector<std::string>{"--scenario", "demo", "--speed", "0"});
+    ASSERT_TRUE(sim->Running());
+    WriteIniFor(sim->Port(), "[Lost Connection]\nReconnect Automatically=NO\n");
+    Open();
+    ASSERT_TRUE(frame->Session().SessionExists());
+    EXPECT_FALSE(frame->Prefs().reconnect);
+    ASSERT_TRUE(sim->DropAllClients());
+    ASSERT_TRUE(Lost());
+    Pump();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{" Queue Manager Transport Error   "}));
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kReconnectTimer));
+    EXPECT_EQ(frame->Tree()->Items()->ItemCount(), 0);
+    EXPECT_TRUE(frame->Tree()->isEnabled());
+    EXPECT_EQ(Status(), "Connection to 127.0.0.1 lost: " + prompter.asked.front().text);
+}
+
+// The preference turned off in the dialog while an attempt waits: no more attempts, the views
+// emptied as for a loss, and the file says so at exit.
+TEST_F(Reconnecting, ThePreferenceTurnedOffStopsTheAttempts) {
+    OpenDemo();
+    ASSERT_TRUE(frame->Prefs().reconnect);
+    ASSERT_TRUE(sim->DropAllClients());
+    ASSERT_TRUE(Lost());
+    ASSERT_TRUE(frame->Timers().IsRunning(ids::kReconnectTimer));
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QCheckBox*>("control1109")->click();
+        dialog->findChild<QPushButton*>("control1")->click();
+    });
+    frame->OnPreferences();
+    EXPECT_FALSE(frame->Prefs().reconnect);
+    EXPECT_FALSE(frame->Timers().IsRunning(ids::kReconnectTimer));
+    EXPECT_EQ(frame->Tree()->Items()->ItemCount(), 0);
+    EXPECT_TRUE(frame->Tree()->isEnabled());
+    EXPECT_TRUE(prompter.asked.empty());
+    Close();
+    EXPECT_NE(ReadIni().find("\n[Lost Connection]\nReconnect Automatically=NO\n"),
+              std::string::npos)
+        << ReadIni();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -88,6 +89,45 @@ TEST(JobOverview, EveryJobCountedAtOnceAsOneByOne) {
     EXPECT_EQ(all[1], CountJobServers(model, 1));
     EXPECT_EQ(all[1], (JobServerCounts{0, 1, 1}));
     EXPECT_TRUE(CountAllJobServers(QueueModel{}).empty());
+}
+
+// The counter takes what it found at a position of one job for the next when the id there is
+// the same: random farms whose jobs mostly list the same servers in the same order, with ids
+// the table lacks (0 among them), ids listed twice, servers sharing an id, every state code,
+// against counting each job on its own.
+TEST(JobOverview, CounterAgreesWithCountingEachJob) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; ++round) {
+        QueueModel model;
+        const int servers = static_cast<int>(rng() % 8);
+        for (int s = 0; s < servers; ++s) {
+            const auto id = static_cast<uint32_t>(rng() % 5 == 0 ? rng() % 3 : s + 1);
+            model.AppendServer(MakeServer("r" + std::to_string(s), id));
+        }
+        std::vector<uint32_t> usual;
+        for (int s = 0; s < servers + 2; ++s) {
+            usual.push_back(static_cast<uint32_t>(s));
+        }
+        const int jobs = static_cast<int>(rng() % 12);
+        for (int j = 0; j < jobs; ++j) {
+            std::vector<JobServerEntry> entries;
+            const size_t n = rng() % (usual.size() + 3);
+            for (size_t e = 0; e < n; ++e) {
+                const uint32_t id = e < usual.size() && rng() % 4 != 0
+                                        ? usual[e]
+                                        : static_cast<uint32_t>(rng() % (servers + 4));
+                entries.push_back({id, static_cast<int32_t>(8 + rng() % 11), 0, 0});
+            }
+            JobRecord r = MakeJob("j" + std::to_string(j), static_cast<int32_t>(entries.size()));
+            model.AddLoadedEntries(model.AppendJob(r), entries);
+        }
+        const std::vector<JobServerCounts> all = CountAllJobServers(model);
+        ASSERT_EQ(all.size(), static_cast<size_t>(jobs));
+        for (int j = 0; j < jobs; ++j) {
+            EXPECT_EQ(all[static_cast<size_t>(j)], CountJobServers(model, j))
+                << "round " << round << " job " << j;
+        }
+    }
 }
 
 TEST(JobOverview, PercentAndFrames) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -357,6 +358,51 @@ TEST_F(JobsTable, RowsStayTrueWhileALoadIsUnderWay) {
     EXPECT_EQ(Text(3, kJob), "delta");
     model.EndLoad(false);
     EXPECT_EQ(table.rowCount(), 0);
+}
+
+// The servers of each job are counted as the load lands it; the rows must say what counting
+// every job after the load says, also when the load is a refresh of the same jobs, when a state
+// is set during the load, and when a job's entries come a second time.
+TEST(JobsTableCounts, CountedDuringTheLoadAsAfterIt) {
+    std::mt19937 rng(11);
+    QueueModel model;
+    JobProgressCache cache{model};
+    JobsTableModel table{model, cache};
+    for (int round = 0; round < 40; ++round) {
+        const int servers = 1 + static_cast<int>(rng() % 5);
+        const int jobs = static_cast<int>(rng() % 9);
+        const uint32_t twist = rng() % 4;
+        model.BeginLoad();
+        for (int s = 1; s <= servers; ++s) {
+            model.AppendServer(MakeServer("r" + std::to_string(s), static_cast<uint32_t>(s)));
+        }
+        for (int j = 0; j < jobs; ++j) {
+            std::vector<JobServerEntry> entries;
+            for (int s = 1; s <= servers + 1; ++s) { // the last id is not in the table
+                if (rng() % 3 != 0) {
+                    entries.push_back(
+                        {static_cast<uint32_t>(s), static_cast<int32_t>(10 + rng() % 8), 0, 0});
+                }
+            }
+            const int job = model.AppendJob(MakeJob("job" + std::to_string(j % 5), 0, j + 1));
+            model.AddLoadedEntries(job, entries);
+            if (twist == 1 && j == jobs / 2) {
+                model.AddLoadedEntries(job,
+                                       std::vector<JobServerEntry>{{1, kFailedRendering, 0, 0}});
+            }
+            if (twist == 2 && j > 0) {
+                model.SetEntryState(j - 1, 0, kFailedConnection);
+            }
+        }
+        model.EndLoad(true);
+        const std::string at = "round " + std::to_string(round);
+        ASSERT_EQ(table.rowCount(), jobs) << at;
+        for (int j = 0; j < jobs; ++j) {
+            EXPECT_EQ(table.index(j, kServers).data().toString().toStdString(),
+                      JobServersText(CountJobServers(model, j)))
+                << at << " job " << j;
+        }
+    }
 }
 
 std::vector<std::string> Names(const JobsSortProxy& proxy, const JobsTableModel& table) {

@@ -134,6 +134,24 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
             if (rng() % 6 == 0 && !in.empty()) {
                 in.push_back(in[rng() % in.size()]);
             }
+            if (rng() % 5 == 0) {
+                // what managers send: every server once, in the order of the names, or all but
+                // one of them, or one more the table lacks at the end
+                in.clear();
+                for (int s = 0; s < servers; ++s) {
+                    in.push_back(Entry(static_cast<uint32_t>(s + 1), kAssignedIdle));
+                }
+                std::sort(
+                    in.begin(), in.end(), [&](const JobServerEntry& a, const JobServerEntry& b) {
+                        return CompareServerNames(FieldText(m.Servers()[a.serverId - 1].name),
+                                                  FieldText(m.Servers()[b.serverId - 1].name)) < 0;
+                    });
+                if (!in.empty() && rng() % 3 == 0) {
+                    in.erase(in.begin() + static_cast<std::ptrdiff_t>(rng() % in.size()));
+                } else if (rng() % 3 == 0) {
+                    in.push_back(Entry(static_cast<uint32_t>(servers + 1), kAssignedActive));
+                }
+            }
         }
         int fast = m.AppendJob(MakeJob("fast", 0));
         int slow = m.AppendJob(MakeJob("slow", 0));

@@ -14,7 +14,8 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     echo "$depends" | grep -q "$lib" || { echo "no dependency on $lib"; status=1; }
 done
 dpkg-deb -x "$deb" "$out/root"
-for f in usr/bin/ovra-queue-manager usr/bin/ovra-queue-manager-desktop usr/bin/ovra-manager-sim \
+for f in usr/bin/ovra-queue-manager usr/bin/ovra-queue-manager-desktop usr/bin/ovra-cli \
+         usr/bin/ovra-manager-sim usr/share/man/man1/ovra-cli.1.gz \
          usr/share/applications/ovra-queue-manager.desktop \
          usr/share/icons/hicolor/48x48/apps/ovra-queue-manager.png \
          usr/share/man/man1/ovra-queue-manager.1.gz usr/share/man/man1/ovra-manager-sim.1.gz; do

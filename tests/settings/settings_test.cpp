@@ -84,7 +84,11 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
                                           .confirmActivation = true,
                                           .confirmDeletion = true,
                                           .drop = DropPosition::After,
-                                          .progressRefresh = 5}));
+                                          .progressRefresh = 5,
+                                          .notifyJobCompleted = true,
+                                          .notifyServerFailed = true,
+                                          .notifyConnectionLost = true,
+                                          .reconnect = true}));
     EXPECT_EQ(s.jobsTable, JobsTableSettings{});
     EXPECT_TRUE(s.managers.empty());
     EXPECT_TRUE(s.lastConnection.empty());
@@ -215,7 +219,49 @@ TEST_F(SettingsFile, FirstSaveWritesEveryKeyInOrder) {
                       "Sort Column=0\n"
                       "Sort Order=ASCENDING\n"
                       "Last Tab=NO\n"
-                      "Progress Refresh=5\n");
+                      "Progress Refresh=5\n"
+                      "\n"
+                      "[Notifications]\n"
+                      "Job Completed=YES\n"
+                      "Server Failed=YES\n"
+                      "Connection Lost=YES\n"
+                      "\n"
+                      "[Lost Connection]\n"
+                      "Reconnect Automatically=YES\n");
+}
+
+// Each notification, and reconnecting, is on unless its key says otherwise, and each key is its
+// own.
+TEST_F(SettingsFile, NotificationsAndReconnectingAreOnUnlessTurnedOff) {
+    const struct {
+        const char* file;
+        bool completed, failed, lost, reconnect;
+    } cases[] = {
+        {"", true, true, true, true},
+        {"[Notifications]\nJob Completed=\nServer Failed=on\nConnection Lost=yes please\n"
+         "[Lost Connection]\nReconnect Automatically=\n",
+         true, true, true, true},
+        {"[notifications]\njob completed=NO\n", false, true, true, true},
+        {"[Notifications]\nServer Failed=off\nConnection Lost=0\n", true, false, false, true},
+        {"[lost connection]\nreconnect automatically=no\n", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        Write(c.file);
+        const Preferences p = ReadAllSettings(path).preferences;
+        EXPECT_EQ(p.notifyJobCompleted, c.completed) << c.file;
+        EXPECT_EQ(p.notifyServerFailed, c.failed) << c.file;
+        EXPECT_EQ(p.notifyConnectionLost, c.lost) << c.file;
+        EXPECT_EQ(p.reconnect, c.reconnect) << c.file;
+    }
+    Write("");
+    Settings s = ReadAllSettings(path);
+    s.preferences.notifyConnectionLost = false;
+    s.preferences.reconnect = false;
+    SaveSettings(path, s);
+    EXPECT_NE(Read().find("[Notifications]\nJob Completed=YES\nServer Failed=YES\n"
+                          "Connection Lost=NO\n\n[Lost Connection]\nReconnect Automatically=NO\n"),
+              std::string::npos)
+        << Read();
 }
 
 // The jobs table's section read from damaged or hostile values: every value read is one the

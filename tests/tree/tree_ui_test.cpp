@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 
@@ -688,8 +689,8 @@ TEST_F(TreeUi, ARightClickSelectsTheItemAndOpensTheMenuPastItsText) {
 // Each entry is enabled exactly as the window's rule for its command says, whichever way the
 // rule goes; Expand All and Collapse All are always offered.
 TEST_F(TreeUi, TheMenusEnablingFollowsTheWindowsRules) {
-    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kRetryFailed, ids::kDelete,
-                            ids::kReport, ids::kProperties};
+    const int commands[] = {ids::kConnect, ids::kDeactivate, ids::kRetryFailed,
+                            ids::kDelete,  ids::kReport,     ids::kProperties};
     for (bool rule : {false, true}) {
         for (int id : commands) {
             host.enabled[id] = rule;
@@ -882,3 +883,148 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
         EXPECT_TRUE(rows.empty());
     }
 }
+
+namespace {
+
+// Expand All opens every job in one layout instead of one per job. What the operator sees must
+// be what opening them one by one gives: the same items open, the same rows in the same
+// places, the same selection and scroll position, the same items reported as opened. Random
+// farms (jobs without servers, rows hidden by the filter) against the literal walk.
+TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
+    std::mt19937 rng(25);
+    for (int round = 0; round < 24; ++round) {
+        QueueModel model;
+        const int servers = 1 + static_cast<int>(rng() % 6);
+        for (int s = 1; s <= servers; ++s) {
+            model.AppendServer(MakeServer("node" + std::to_string(s), static_cast<uint32_t>(s)));
+        }
+        const int jobs = static_cast<int>(rng() % 40);
+        for (int j = 0; j < jobs; ++j) {
+            std::vector<JobServerEntry> listed;
+            for (int s = 1; s <= servers; ++s) {
+                if (rng() % 3 != 0) {
+                    listed.push_back({static_cast<uint32_t>(s), kAssignedIdle, 0, 0});
+                }
+            }
+            const int job = model.AppendJob(
+                MakeJob("job" + std::to_string(j), static_cast<int32_t>(listed.size()), j + 1));
+            model.AddLoadedEntries(job, listed);
+        }
+        if (rng() % 4 == 0) {
+            model.AppendServer(MakeServer("late", 99)); // jobs without rows for it
+        }
+        QWidget window;
+        window.resize(420, 200);
+        FakeHost hosts[2];
+        CServerTree* trees[2];
+        std::vector<std::string> opened[2];
+        const std::string filter = rng() % 3 == 0 ? std::to_string(rng() % 10) : "";
+        const bool rootOpen = rng() % 5 != 0;
+        std::vector<int> open;
+        for (int j = 0; j < jobs; ++j) {
+            if (rng() % 4 == 0) {
+                open.push_back(j);
+            }
+        }
+        const auto pick = static_cast<uint32_t>(rng());
+        const auto scroll = static_cast<uint32_t>(rng());
+        for (int t = 0; t < 2; ++t) {
+            CServerTree* tree = new CServerTree(&window);
+            trees[t] = tree;
+            tree->setGeometry(t * 210, 0, 200, 200);
+            hosts[t].tree = tree;
+            hosts[t].model = &model;
+            tree->Attach(model, hosts[t]);
+            tree->Rebuild(model, [](const CServerTree::JobReport&) { return 1; });
+            tree->SetFilter(filter);
+            if (!rootOpen) {
+                tree->collapse(tree->Items()->RootIndex());
+            }
+            for (const int j : open) {
+                tree->expand(tree->Items()->JobIndex(j));
+            }
+            // the same item selected in both: the root, a job or one of its servers
+            QModelIndex selected = tree->Items()->RootIndex();
+            if (jobs > 0 && pick % 3 != 0) {
+                const int j = static_cast<int>(pick % static_cast<uint32_t>(jobs));
+                const int rows = tree->model()->rowCount(tree->Items()->JobIndex(j));
+                selected = pick % 3 == 1 || rows == 0
+                               ? tree->Items()->JobIndex(j)
+                               : tree->Items()->ServerIndex(j, static_cast<int>(pick % rows));
+            }
+            tree->SelectItem(selected);
+            QScrollBar* bar = tree->verticalScrollBar();
+            bar->setValue(bar->maximum() > 0 ? static_cast<int>(scroll % (bar->maximum() + 1)) : 0);
+            QObject::connect(tree, &QTreeView::expanded, tree,
+                             [&opened, t, tree](const QModelIndex& i) {
+                                 opened[t].push_back(tree->Items()->RawText(i));
+                             });
+        }
+        window.show();
+        QCoreApplication::processEvents();
+
+        trees[0]->ExpandAll();
+        CServerTree& literal = *trees[1];
+        literal.expand(literal.Items()->RootIndex());
+        for (int j = 0; j < literal.Items()->JobCount(); ++j) {
+            literal.expand(literal.Items()->JobIndex(j));
+        }
+        QCoreApplication::processEvents();
+
+        const std::string at = "round " + std::to_string(round);
+        std::vector<std::string> rows[2];
+        for (int t = 0; t < 2; ++t) {
+            const QueueTreeModel& items = *trees[t]->Items();
+            EXPECT_TRUE(trees[t]->isExpanded(items.RootIndex())) << at;
+            for (QModelIndex i = items.RootIndex(); i.isValid(); i = trees[t]->indexBelow(i)) {
+                rows[t].push_back(items.RawText(i) + "@" +
+                                  std::to_string(trees[t]->visualRect(i).top()));
+            }
+        }
+        EXPECT_EQ(rows[0], rows[1]) << at;
+        EXPECT_EQ(opened[0], opened[1]) << at;
+        for (int j = 0; j < jobs; ++j) {
+            EXPECT_EQ(trees[0]->isExpanded(trees[0]->Items()->JobIndex(j)),
+                      trees[1]->isExpanded(trees[1]->Items()->JobIndex(j)))
+                << at;
+        }
+        EXPECT_EQ(trees[0]->SelectedItem().row(), trees[1]->SelectedItem().row()) << at;
+        EXPECT_EQ(trees[0]->Items()->RawText(trees[0]->SelectedItem()),
+                  trees[1]->Items()->RawText(trees[1]->SelectedItem()))
+            << at;
+        EXPECT_EQ(hosts[0].selections, hosts[1].selections) << at;
+        EXPECT_EQ(trees[0]->verticalScrollBar()->value(), trees[1]->verticalScrollBar()->value())
+            << at;
+        EXPECT_EQ(trees[0]->verticalScrollBar()->maximum(),
+                  trees[1]->verticalScrollBar()->maximum())
+            << at;
+        for (CServerTree* tree : trees) {
+            tree->Detach();
+        }
+    }
+}
+
+// A server row says it never has children, so the view lays it out without asking more; the
+// root and the jobs, even a job without servers, may have some.
+TEST(TreeExpandAll, OnlyServerRowsNeverHaveChildren) {
+    QueueModel model;
+    model.AppendServer(MakeServer("alpha", 1));
+    const JobServerEntry listed[] = {{1, kAssignedIdle, 0, 0}};
+    model.AddLoadedEntries(model.AppendJob(MakeJob("shot", 1, 1)), listed);
+    model.AppendJob(MakeJob("empty", 0, 2));
+    CServerTree tree;
+    tree.Rebuild(model, [](const CServerTree::JobReport&) { return 1; });
+    const QueueTreeModel& items = *tree.Items();
+    auto never = [&](const QModelIndex& i) {
+        return items.flags(i).testFlag(Qt::ItemNeverHasChildren);
+    };
+    EXPECT_FALSE(never(items.RootIndex()));
+    EXPECT_FALSE(never(items.JobIndex(0)));
+    EXPECT_FALSE(never(items.JobIndex(1)));
+    EXPECT_TRUE(never(items.ServerIndex(0, 0)));
+    EXPECT_EQ(items.flags(items.ServerIndex(0, 0)) & ~Qt::ItemNeverHasChildren,
+              Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    EXPECT_EQ(items.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "log_command.h"
+
+#include "cli/cli_text.h"
+#include "cli/row_output.h"
+#include "cli/stop_signals.h"
+#include "details/log_index.h"
+
+namespace cli {
+
+namespace {
+
+constexpr double kFollowInterval = 3;
+
+// An error row: a job log's ERR line, or a server log's (its kind at columns 20 to 22).
+bool IsErrorLine(std::string_view line, bool serverLog) {
+    return serverLog ? LogColumn(line, 20, 3) == "ERR" : LogColumn(line, 0, 3) == "ERR";
+}
+
+} // namespace
+
+Outcome LogCommand::Check(const CommandLine& line) const {
+    if (const auto interval = line.Value("interval"); interval && !ParseSeconds(*interval, 0.1)) {
+        return {kUsage, "--interval takes a number of seconds from 0.1 up to a day"};
+    }
+    return Outcome::Ok();
+}
+
+Outcome LogCommand::Run(CommandContext& context) {
+    ManagerLink& link = context.link;
+    const std::string& givenJob = context.line.Arguments()[0];
+    const std::optional<std::string> givenServer = context.line.Value("server");
+    const bool follow = context.line.Has("follow");
+    const bool errorsOnly = context.line.Has("errors");
+    const double interval =
+        ParseSeconds(context.line.Value("interval").value_or(""), 0.1).value_or(kFollowInterval);
+    const LogGrammar& grammar = givenServer ? kServerLogGrammar : kJobLogGrammar;
+
+    LogIndex index;
+    std::string line;
+    bool told = false; // the first fetch has been written
+    for (;;) {
+        if (Outcome loaded = link.Load(); loaded.Failed()) {
+            return follow && loaded.status == kInterrupted ? Outcome::Ok() : loaded;
+        }
+        QueueModel& model = link.Model();
+        const int job = link.FindJob(givenJob);
+        if (job < 0) {
+            return link.NoJob(givenJob);
+        }
+        const std::string jobName(FieldText(model.Job(job).record.name));
+        std::string serverName;
+        std::string path;
+        if (givenServer) {
+            const int server = link.FindServer(*givenServer);
+            if (server < 0) {
+                return link.NoServer(*givenServer);
+            }
+            const ServerRecord& record = model.Servers()[static_cast<size_t>(server)];
+            serverName = std::string(FieldText(record.name));
+            link.Exchange([&] {
+                link.Session().FetchServerLog(record.id, path);
+                return 0;
+            });
+        } else {
+            link.Exchange([&] { return link.Session().FetchJobLog(jobName, path); });
+        }
+        if (!link.Alive()) {
+            const Outcome lost = link.Lost();
+            return follow && lost.status == kInterrupted ? Outcome::Ok() : lost;
+        }
+        const LogIndex::Update update =
+            path.empty() ? LogIndex::Update{} : index.Refresh(path, grammar);
+        const size_t from = update.appended ? update.kept : 0;
+        JsonWriter json;
+        std::string text;
+        json.BeginObject().Field("name", jobName);
+        if (givenServer) {
+            json.Field("server", serverName);
+        }
+        json.Key("available").Bool(update.readable).Key("rows").BeginArray();
+        if (!update.readable && !told) {
+            text += "Not Available\n";
+        }
+        DetailRow row;
+        size_t written = 0;
+        for (size_t r = from; update.readable && r < index.RowCount(); ++r) {
+            if (!index.ReadRow(r, line) ||
+                (errorsOnly && !IsErrorLine(line, givenServer.has_value())) ||
+                !grammar.row(line, row)) {
+                continue;
+            }
+            WriteRowJson(json, row);
+            AppendRowText(text, row);
+            ++written;
+        }
+        json.EndArray().EndObject();
+        // following, a fetch that brought nothing writes nothing
+        if (!told || written > 0) {
+            context.Print(context.json ? json.Take() : text);
+        }
+        told = true;
+        if (!follow) {
+            return Outcome::Ok();
+        }
+        link.Close();
+        if (!StopSignals::Pause(interval)) {
+            return Outcome::Ok();
+        }
+    }
+}
+
+} // namespace cli
