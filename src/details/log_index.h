@@ -47,8 +47,8 @@ class LogIndex {
 
     // For readers that take many rows in one read (the log tab's search): where a row's line
     // lies in the file, its line end not included, and the file's bytes themselves.
-    uint64_t RowStart(size_t row) const { return starts_[row]; }
-    size_t RowLength(size_t row) const { return lengths_[row]; }
+    uint64_t RowStart(size_t row) const { return rows_.rows[row] >> 8; }
+    size_t RowLength(size_t row) const { return rows_.rows[row] & 0xff; }
     // Up to `n` bytes at `offset`, fewer only at the file's end: the number read, or -1 on an
     // error or when no file is indexed.
     int64_t ReadBytes(uint64_t offset, char* data, size_t n) const;
