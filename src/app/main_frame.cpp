@@ -553,6 +553,9 @@ void CMainFrame::OnAppAbout() {
 }
 
 void CMainFrame::OnRefresh() {
+    // the operator typing a filter keeps the field through a refresh (the rebuilt tree and the
+    // details' fill take the focus), as the log's find bar keeps its own
+    const bool filtering = toolBar_->FilterBox()->hasFocus();
     details_->HoldFills(true);
     const int tab = details_->Tabs()->currentIndex();
     const TreeViewState view = tree_->SaveViewState();
@@ -568,6 +571,9 @@ void CMainFrame::OnRefresh() {
         details_->Tabs()->setCurrentIndex(tab);
     }
     details_->OnTabSelChange(CTabCtrlView::kTabControlId);
+    if (filtering && session_.SessionExists()) {
+        toolBar_->FilterBox()->setFocus();
+    }
     UpdateCommandUI();
 }
 
@@ -740,7 +746,7 @@ void CMainFrame::OnProgressTick() {
     }
     // a job's summary follows its progress as the table does: filled again, asking as it does
     if (details_->SummaryShown()) {
-        details_->OnTabSelChange(CTabCtrlView::kTabControlId);
+        details_->RefillInPlace();
     }
 }
 

@@ -238,9 +238,16 @@ void CTabCtrlView::OnTabSelChange(int controlId) {
     }
     // the find bar's field keeps the focus while the operator types in it, through the fills
     // of a refresh
-    if (focusInside && !find_->isAncestorOf(QApplication::focusWidget())) {
+    if (focusInside && !keepFocus_ && !find_->isAncestorOf(QApplication::focusWidget())) {
         host_->ReturnFocusToTree();
     }
+}
+
+void CTabCtrlView::RefillInPlace() {
+    const bool was = keepFocus_; // a tab picked in the fill's wait turn nests a fill
+    keepFocus_ = true;
+    OnTabSelChange(kTabControlId);
+    keepFocus_ = was;
 }
 
 bool CTabCtrlView::Fill(int tab) {

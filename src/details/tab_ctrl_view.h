@@ -77,6 +77,9 @@ class CTabCtrlView : public QWidget {
     void OnInitialUpdate();
     void ShowTabsForKind(int kind);
     void OnTabSelChange(int controlId);
+    // Fills the shown tab again as a tick of the live progress does: the focus stays where the
+    // operator has it, in the manager box or the filter field as much as in the tree.
+    void RefillInPlace();
 
     // --- rows, added at increasing positions ---
     void AddHeaderRow(int position, const std::string& text);
@@ -133,6 +136,7 @@ class CTabCtrlView : public QWidget {
     FailureReasons* reasons_ = nullptr;
     QueueSelection selection_;
     bool fillsHeld_ = false;
+    bool keepFocus_ = false; // within RefillInPlace
     QTabBar* tabs_;
     CPropertyListCtrl* list_;
     CJobsTableView* jobs_;

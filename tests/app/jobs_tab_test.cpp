@@ -248,6 +248,47 @@ TEST_F(JobsTab, ManyRowsAtOnce) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "UPSV"), 1);
 }
 
+// A job's summary is filled again on every progress tick and every refresh; the operator typing
+// in the tool bar meanwhile keeps the keyboard there. Only a refresh of the manager box's own
+// time still hands the focus to the tree, as it always did.
+TEST_F(JobsTab, TypingInTheToolBarKeepsTheFocusThroughTheFills) {
+    OpenLogged();
+    ShowJobsTab();
+    CServerTree* tree = frame->Tree();
+    tree->SelectItem(tree->Items()->JobIndex(FindJobItem(*tree->Items(), "Intro_Flythrough")));
+    Pump();
+    ASSERT_TRUE(View()->SummaryShown());
+    QLineEdit* filter = frame->ToolBar()->FilterBox();
+    QWidget* managerBox = frame->ToolBar()->ManagerBox();
+    struct Case {
+        const char* name;
+        QWidget* typedIn;
+        bool refresh; // else a progress tick
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"filter, tick", filter, false, true},
+        {"filter, refresh", filter, true, true},
+        {"manager box, tick", managerBox, false, true},
+        {"manager box, refresh", managerBox, true, false},
+    };
+    for (const Case& c : cases) {
+        c.typedIn->setFocus();
+        Pump();
+        ASSERT_TRUE(c.typedIn->hasFocus()) << c.name;
+        Requests(); // what went before
+        if (c.refresh) {
+            frame->OnRefresh();
+        } else {
+            frame->Timers().Fire(ids::kProgressTimer);
+        }
+        Pump();
+        EXPECT_FALSE(Requests().empty()) << c.name << ": the summary was filled again";
+        EXPECT_EQ(c.typedIn->hasFocus(), c.keeps) << c.name;
+        EXPECT_EQ(tree->hasFocus(), !c.keeps) << c.name;
+    }
+}
+
 // The filter keeps the same jobs in the tree and the table, says how many, refuses a drag while
 // it hides jobs, outlives a refresh, goes with Escape and is not saved.
 TEST_F(JobsTab, TheFilterHidesRowsOfBothViews) {
