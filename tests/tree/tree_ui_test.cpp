@@ -1052,7 +1052,7 @@ TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
         const std::string name = "job" + std::to_string(j) + (j % 7 == 3 ? "" : "_kept");
         model.AddLoadedEntries(model.AppendJob(MakeJob(name, 100, j + 1)), listed);
     }
-    const int last = kJobs - 1;
+    constexpr int kLast = kJobs - 1;
     auto all = [](int) { return true; };
     struct Case {
         const char* what;
@@ -1098,11 +1098,11 @@ TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
         {"a job going",
          [](CServerTree& tree) { tree.JobRemoved(0, tree.Items()->JobItem(0).name); }, all},
         {"a job opened and closed by hand",
-         [last](CServerTree& tree) {
-             tree.expand(tree.Items()->JobIndex(last));
-             tree.collapse(tree.Items()->JobIndex(last));
+         [](CServerTree& tree) {
+             tree.expand(tree.Items()->JobIndex(kLast));
+             tree.collapse(tree.Items()->JobIndex(kLast));
          },
-         [last](int job) { return job != last; }},
+         [](int job) { return job != kLast; }},
         {"Collapse All", [](CServerTree& tree) { tree.CollapseAll(); }, [](int) { return false; }},
     };
     for (const Case& c : cases) {
