@@ -1043,6 +1043,14 @@ bool CServerTree::eventFilter(QObject* watched, QEvent* event) {
     return QTreeView::eventFilter(watched, event);
 }
 
+void CServerTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // a job's own row and those before it stay where they are as it opens
+    if (ExpandAllPending() && QueueTreeModel::JobRowOf(index) > tailNext_) {
+        FinishExpandAll();
+    }
+    QTreeView::scrollTo(index, hint);
+}
+
 void CServerTree::keyPressEvent(QKeyEvent* event) {
     FinishExpandAll(); // End, Page Down and the arrows go through the whole tree
     if (dragging_ && event->key() == Qt::Key_Escape) {

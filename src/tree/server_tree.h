@@ -98,9 +98,9 @@ class CServerTree : public QTreeView, public QueueListener {
     // On a big farm Expand All opens at once the jobs down to the bottom of the viewport, and
     // the rest in steps of a few milliseconds from the event loop, in order: the window shows
     // the opened tree and answers at once instead of laying out a million rows first. A key,
-    // the wheel or the scroll bar (the operator moves through the whole tree), a change of the
-    // rows, or a job left to open hidden by the filter meanwhile, first opens all that is left
-    // in one layout; Collapse All drops it.
+    // the wheel or the scroll bar (the operator moves through the whole tree), scrolling to a
+    // row further down, a change of the rows, or a job left to open hidden by the filter
+    // meanwhile, first opens all that is left in one layout; Collapse All drops it.
     void ExpandAll();
     void CollapseAll();
     // Jobs Expand All has still to open.
@@ -175,6 +175,9 @@ class CServerTree : public QTreeView, public QueueListener {
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Scrolling to a row that the jobs Expand All has still to open would push down opens them
+    // first, so that the row stays where it is shown.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1058,6 +1058,7 @@ TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
         const char* what;
         std::function<void(CServerTree&)> act;
         std::function<bool(int job)> open;
+        std::function<void(CServerTree&)> after = [](CServerTree&) {};
     };
     const Case cases[] = {
         {"nothing: the event loop opens them", [](CServerTree&) {}, all},
@@ -1104,6 +1105,12 @@ TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
          },
          [](int job) { return job != kLast; }},
         {"Collapse All", [](CServerTree& tree) { tree.CollapseAll(); }, [](int) { return false; }},
+        {"the last job selected (from the jobs table), which then stays in view",
+         [](CServerTree& tree) { tree.SelectItem(tree.Items()->JobIndex(kLast)); }, all,
+         [](CServerTree& tree) {
+             EXPECT_TRUE(
+                 tree.viewport()->rect().contains(tree.visualRect(tree.Items()->JobIndex(kLast))));
+         }},
     };
     for (const Case& c : cases) {
         QWidget window;
@@ -1128,6 +1135,7 @@ TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
             EXPECT_EQ(tree->isExpanded(tree->Items()->JobIndex(j)), c.open(job))
                 << c.what << ", job " << job;
         }
+        c.after(*tree);
         tree->Detach();
     }
 }
