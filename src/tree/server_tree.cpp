@@ -448,8 +448,9 @@ void CServerTree::ExpandAll() {
     int now = jobs; // the jobs [0, now) open in the layout
     if (rows > kRowsAtOnce) {
         // with the scroll position a row number, the rows from the first to the bottom of the
-        // viewport, and one more, whatever was open before
-        const int rowHeight = std::max(1, this->rowHeight(root));
+        // viewport, and one more, counting every job open as it will be (the rows are all of
+        // the root's height, which the view measures without laying anything out)
+        const int rowHeight = std::max(1, indexRowSizeHint(root));
         const int64_t needed =
             int64_t{verticalScrollBar()->value()} + viewport()->height() / rowHeight + 2;
         int64_t shown = 1;
