@@ -12,10 +12,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 CServerTree::CServerTree(QWidget* parent)
     : QTreeView(parent), items_(new QueueTreeModel(this)),
@@ -43,10 +45,31 @@ CServerTree::CServerTree(QWidget* parent)
                 }
             });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (ExpandAllPending() && QueueTreeModel::KindOf(index) == kKindJob &&
+            index.row() >= tailNext_ && index.row() < tailEnd_) {
+            // opened by hand before Expand All came to it, and closed again: it stays closed
+            tailClosed_.resize(static_cast<size_t>(tailEnd_));
+            tailClosed_[static_cast<size_t>(index.row())] = true;
+        }
         if (SelectedItem().parent() == index && index.isValid()) {
             SelectItem(index);
         }
     });
+
+    tailTimer_ = new QTimer(this);
+    tailTimer_->setInterval(0);
+    connect(tailTimer_, &QTimer::timeout, this, [this] { ExpandAllStep(); });
+    // The rows Expand All has still to open are rows of the model as it is: before they
+    // change, the jobs are opened (the view lays the tree out again after any such change
+    // anyway). A reset leaves nothing to open.
+    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { DropExpandAll(); });
+    connect(items_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this] { FinishExpandAll(); });
+    connect(items_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { FinishExpandAll(); });
+    connect(items_, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] { FinishExpandAll(); });
+    connect(items_, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { FinishExpandAll(); });
+    verticalScrollBar()->installEventFilter(this);
     BuildContextMenu();
 }
 
@@ -389,25 +412,120 @@ QueueSelection CServerTree::SelectionOf(const QModelIndex& index) const {
     }
 }
 
+namespace {
+
+// Expand All lays out a tree of up to this many rows at once (a third of a millisecond); a bigger
+// one down to the bottom of the viewport first.
+constexpr int64_t kRowsAtOnce = 8192;
+// How long one step of the rest may keep the event loop.
+constexpr auto kExpandStep = std::chrono::milliseconds(4);
+
+} // namespace
+
 void CServerTree::ExpandAll() {
     // Opening the jobs one by one lays the view out again each time, shifting every row below
     // the job: a farm of 5,000 jobs by 200 servers took a tenth of a second and more. With a
     // layout pending, the view only records each item as open (and says so, as it would), and
     // the one layout that follows places all the rows at once. The scroll position is a row
     // number in this view, which neither way moves; the selection is not touched.
+    // Even one layout of a million rows keeps the window waiting for tens of milliseconds, and
+    // only the rows down to the bottom of the viewport show: those jobs open in the layout, and
+    // the rest one by one after it. Opening a job below every row shown moves none of them.
     const QModelIndex root = items_->RootIndex();
     if (!root.isValid()) {
         return;
     }
+    DropExpandAll(); // the jobs it left are opened here
+    const int jobs = items_->JobCount();
+    auto rowsOf = [&](int j) -> int64_t {
+        return isRowHidden(j, root) ? 0
+                                    : 1 + static_cast<int64_t>(items_->JobItem(j).servers.size());
+    };
+    int64_t rows = 1;
+    for (int j = 0; j < jobs && rows <= kRowsAtOnce; ++j) {
+        rows += rowsOf(j);
+    }
+    int now = jobs; // the jobs [0, now) open in the layout
+    if (rows > kRowsAtOnce) {
+        // with the scroll position a row number, the rows from the first to the bottom of the
+        // viewport, and one more, counting every job open as it will be (the rows are all of
+        // the root's height, which the view measures without laying anything out)
+        const int rowHeight = std::max(1, indexRowSizeHint(root));
+        const int64_t needed =
+            int64_t{verticalScrollBar()->value()} + viewport()->height() / rowHeight + 2;
+        int64_t shown = 1;
+        now = 0;
+        while (now < jobs && shown < needed) {
+            shown += rowsOf(now++);
+        }
+    }
     scheduleDelayedItemsLayout();
     expand(root);
-    for (int j = 0; j < items_->JobCount(); ++j) {
-        expand(items_->JobIndex(j));
+    for (int j = 0; j < jobs; ++j) {
+        // a hidden job's servers take no rows: it is opened now, found later only by a search
+        // through every row
+        if (j < now || isRowHidden(j, root)) {
+            expand(items_->JobIndex(j));
+        }
     }
     executeDelayedItemsLayout();
+    if (now < jobs) {
+        tailNext_ = now;
+        tailEnd_ = jobs;
+        tailTimer_->start();
+    }
+}
+
+void CServerTree::ExpandAllStep() {
+    const QModelIndex root = items_->RootIndex();
+    const auto until = std::chrono::steady_clock::now() + kExpandStep;
+    while (ExpandAllPending()) {
+        const int j = tailNext_++;
+        const QModelIndex job = items_->JobIndex(j);
+        if ((static_cast<size_t>(j) < tailClosed_.size() && tailClosed_[static_cast<size_t>(j)]) ||
+            isExpanded(job)) {
+            continue; // closed by hand, or open already (a hidden job is opened with the first)
+        }
+        if (isRowHidden(j, root)) { // hidden since: the view would search every row for it
+            --tailNext_;
+            FinishExpandAll();
+            return;
+        }
+        // below every row laid out: the view inserts its servers and moves none of the rows
+        // above (the scroll position, the selection)
+        expand(job);
+        if (std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+    }
+    DropExpandAll();
+}
+
+void CServerTree::FinishExpandAll() {
+    if (!ExpandAllPending()) {
+        return;
+    }
+    const int from = tailNext_;
+    const int to = std::min(tailEnd_, items_->JobCount());
+    const std::vector<bool> closed = std::move(tailClosed_);
+    DropExpandAll();
+    // with a layout pending the view only records each job as open: one layout places them all
+    scheduleDelayedItemsLayout();
+    for (int j = from; j < to; ++j) {
+        if (static_cast<size_t>(j) >= closed.size() || !closed[static_cast<size_t>(j)]) {
+            expand(items_->JobIndex(j));
+        }
+    }
+}
+
+void CServerTree::DropExpandAll() {
+    tailTimer_->stop();
+    tailNext_ = tailEnd_ = 0;
+    tailClosed_.clear();
 }
 
 void CServerTree::CollapseAll() {
+    DropExpandAll();
     const QModelIndex root = items_->RootIndex();
     const bool rootOpen = isExpanded(root);
     const QModelIndex current = SelectedItem();
@@ -442,7 +560,10 @@ TreeViewState CServerTree::SaveViewState() const {
     }
     if (items_->ItemCount() >= 2) {
         for (int j = 0; j < items_->JobCount(); ++j) {
-            if (isExpanded(items_->JobIndex(j))) {
+            const bool pending = ExpandAllPending() && j >= tailNext_ && j < tailEnd_ &&
+                                 (static_cast<size_t>(j) >= tailClosed_.size() ||
+                                  !tailClosed_[static_cast<size_t>(j)]);
+            if (pending || isExpanded(items_->JobIndex(j))) {
                 state.expanded.push_back(items_->JobItem(j).name);
             }
         }
@@ -452,6 +573,7 @@ TreeViewState CServerTree::SaveViewState() const {
 
 void CServerTree::RestoreViewState(const TreeViewState& state) {
     if (!state.expanded.empty()) { // with no job expanded, the rebuild's expansion stands
+        DropExpandAll();
         for (int j = 0; j < items_->JobCount(); ++j) {
             const std::string& name = items_->JobItem(j).name;
             const bool open = std::find(state.expanded.begin(), state.expanded.end(), name) !=
@@ -912,7 +1034,26 @@ void CServerTree::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
 }
 
+bool CServerTree::eventFilter(QObject* watched, QEvent* event) {
+    // the scroll bar moves through the whole tree, and the wheel turned over the rows goes to it
+    if (watched == verticalScrollBar() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
+         event->type() == QEvent::KeyPress)) {
+        FinishExpandAll();
+    }
+    return QTreeView::eventFilter(watched, event);
+}
+
+void CServerTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // a job's own row and those before it stay where they are as it opens
+    if (ExpandAllPending() && QueueTreeModel::JobRowOf(index) > tailNext_) {
+        FinishExpandAll();
+    }
+    QTreeView::scrollTo(index, hint);
+}
+
 void CServerTree::keyPressEvent(QKeyEvent* event) {
+    FinishExpandAll(); // End, Page Down and the arrows go through the whole tree
     if (dragging_ && event->key() == Qt::Key_Escape) {
         EndDrag();
         event->accept();

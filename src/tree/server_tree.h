@@ -19,6 +19,7 @@
 
 #include <QPersistentModelIndex>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -94,9 +95,20 @@ class CServerTree : public QTreeView, public QueueListener {
 
     // The root and every job opened; every job closed, the root left as it was. A server
     // hidden by a collapse gives the selection to its job, as the tree control does.
+    // On a big farm Expand All opens at once the jobs down to the bottom of the viewport, and
+    // the rest in steps of a few milliseconds from the event loop, in order: the window shows
+    // the opened tree and answers at once instead of laying out a million rows first. A key,
+    // the wheel or the scroll bar (the operator moves through the whole tree), scrolling to a
+    // row further down, a change of the rows, or a job left to open hidden by the filter
+    // meanwhile, first opens all that is left in one layout; Collapse All drops it.
     void ExpandAll();
     void CollapseAll();
+    // Jobs Expand All has still to open.
+    bool ExpandAllPending() const { return tailNext_ < tailEnd_; }
+    // Opens them now, in the one layout the view does next.
+    void FinishExpandAll();
 
+    // Jobs Expand All has still to open count as open.
     TreeViewState SaveViewState() const;
     // Opens the jobs that were open (when any was), then selects the item that was selected,
     // found again by its text and its parent's; the last visible item when it is gone.
@@ -162,6 +174,10 @@ class CServerTree : public QTreeView, public QueueListener {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Scrolling to a row that the jobs Expand All has still to open would push down opens them
+    // first, so that the row stays where it is shown.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -193,6 +209,10 @@ class CServerTree : public QTreeView, public QueueListener {
     void BuildJob(int job);
     void FinishBuild();
     void AbandonBuild();
+
+    // One step of Expand All's rest: jobs opened one by one until the step's time is up.
+    void ExpandAllStep();
+    void DropExpandAll();
 
     void BuildContextMenu();
     // Shows or hides every job row by the filter (one job row when `row` is given).
@@ -243,6 +263,14 @@ class CServerTree : public QTreeView, public QueueListener {
     QPoint lastCursor_; // screen position of the last mouse event of the drag
     bool cursorHidden_ = false;
     TreeItemDelegate* delegate_;
+
+    // --- what Expand All has still to open: job rows [tailNext_, tailEnd_), but those closed
+    // by hand meanwhile (tailClosed_, by row). Rows hold until the next change of rows, which
+    // opens them first.
+    QTimer* tailTimer_;
+    int tailNext_ = 0;
+    int tailEnd_ = 0;
+    std::vector<bool> tailClosed_;
 
     // A left press on an item that is neither a click nor a drag yet.
     bool pressPending_ = false;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -886,19 +887,23 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
 
 namespace {
 
-// Expand All opens every job in one layout instead of one per job. What the operator sees must
-// be what opening them one by one gives: the same items open, the same rows in the same
-// places, the same selection and scroll position, the same items reported as opened. Random
-// farms (jobs without servers, rows hidden by the filter) against the literal walk.
+// Expand All opens every job in one layout instead of one per job; on a big farm the jobs
+// down to the bottom of the viewport, the rest from the event loop. What the operator sees must
+// be what opening them one by one gives: at once the same rows in the viewport, and once every
+// job is open the same items open, the same rows in the same places, the same selection and
+// scroll position, the same items reported as opened. Random farms (jobs without servers, rows
+// hidden by the filter, every fourth one too big to lay out at once) against the literal walk.
 TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
     std::mt19937 rng(25);
     for (int round = 0; round < 24; ++round) {
+        const bool big = round % 4 == 3;
         QueueModel model;
-        const int servers = 1 + static_cast<int>(rng() % 6);
+        const int servers =
+            big ? 180 + static_cast<int>(rng() % 20) : 1 + static_cast<int>(rng() % 6);
         for (int s = 1; s <= servers; ++s) {
             model.AppendServer(MakeServer("node" + std::to_string(s), static_cast<uint32_t>(s)));
         }
-        const int jobs = static_cast<int>(rng() % 40);
+        const int jobs = big ? 100 + static_cast<int>(rng() % 20) : static_cast<int>(rng() % 40);
         for (int j = 0; j < jobs; ++j) {
             std::vector<JobServerEntry> listed;
             for (int s = 1; s <= servers; ++s) {
@@ -906,8 +911,11 @@ TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
                     listed.push_back({static_cast<uint32_t>(s), kAssignedIdle, 0, 0});
                 }
             }
-            const int job = model.AppendJob(
-                MakeJob("job" + std::to_string(j), static_cast<int32_t>(listed.size()), j + 1));
+            // on a big farm the filter keeps most jobs
+            const std::string name =
+                "job" + std::to_string(j) + (big && rng() % 5 != 0 ? "_kept" : "");
+            const int job =
+                model.AppendJob(MakeJob(name, static_cast<int32_t>(listed.size()), j + 1));
             model.AddLoadedEntries(job, listed);
         }
         if (rng() % 4 == 0) {
@@ -918,7 +926,7 @@ TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
         FakeHost hosts[2];
         CServerTree* trees[2];
         std::vector<std::string> opened[2];
-        const std::string filter = rng() % 3 == 0 ? std::to_string(rng() % 10) : "";
+        const std::string filter = rng() % 3 != 0 ? "" : big ? "_kept" : std::to_string(rng() % 10);
         const bool rootOpen = rng() % 5 != 0;
         std::vector<int> open;
         for (int j = 0; j < jobs; ++j) {
@@ -964,14 +972,35 @@ TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
         QCoreApplication::processEvents();
 
         trees[0]->ExpandAll();
+        if (big && filter.empty()) {
+            EXPECT_TRUE(trees[0]->ExpandAllPending()) << "round " << round; // too big at once
+        }
         CServerTree& literal = *trees[1];
         literal.expand(literal.Items()->RootIndex());
         for (int j = 0; j < literal.Items()->JobCount(); ++j) {
             literal.expand(literal.Items()->JobIndex(j));
         }
-        QCoreApplication::processEvents();
 
+        // what the window shows as soon as the command returns
         const std::string at = "round " + std::to_string(round);
+        std::vector<std::string> shown[2];
+        for (int t = 0; t < 2; ++t) {
+            const int bottom = trees[t]->viewport()->height();
+            for (QModelIndex i = trees[t]->indexAt(QPoint(0, 0));
+                 i.isValid() && trees[t]->visualRect(i).top() < bottom;
+                 i = trees[t]->indexBelow(i)) {
+                shown[t].push_back(trees[t]->Items()->RawText(i) + "@" +
+                                   std::to_string(trees[t]->visualRect(i).top()));
+            }
+        }
+        EXPECT_EQ(shown[0], shown[1]) << at;
+        EXPECT_EQ(trees[0]->verticalScrollBar()->value(), trees[1]->verticalScrollBar()->value())
+            << at;
+        QCoreApplication::processEvents();
+        while (trees[0]->ExpandAllPending()) {
+            QCoreApplication::processEvents();
+        }
+
         std::vector<std::string> rows[2];
         for (int t = 0; t < 2; ++t) {
             const QueueTreeModel& items = *trees[t]->Items();
@@ -982,6 +1011,9 @@ TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
             }
         }
         EXPECT_EQ(rows[0], rows[1]) << at;
+        // a big farm reports the jobs hidden by the filter with the first ones
+        std::sort(opened[0].begin(), opened[0].end());
+        std::sort(opened[1].begin(), opened[1].end());
         EXPECT_EQ(opened[0], opened[1]) << at;
         for (int j = 0; j < jobs; ++j) {
             EXPECT_EQ(trees[0]->isExpanded(trees[0]->Items()->JobIndex(j)),
@@ -1001,6 +1033,110 @@ TEST(TreeExpandAll, OpensWhatOpeningEachJobOpens) {
         for (CServerTree* tree : trees) {
             tree->Detach();
         }
+    }
+}
+
+// What comes before Expand All has opened every job of a big farm acts on the tree as if they
+// were all open: a key and the scroll bar go through the whole tree, a Refresh keeps
+// every job open, a change of rows or of the filter leaves none closed; only Collapse All and
+// closing a job by hand close them.
+TEST(TreeExpandAll, WhatComesBeforeTheLastJobOpensSeesThemAllOpen) {
+    constexpr int kJobs = 100;
+    QueueModel model;
+    std::vector<JobServerEntry> listed;
+    for (uint32_t s = 1; s <= 100; ++s) {
+        model.AppendServer(MakeServer("node" + std::to_string(s), s));
+        listed.push_back({s, kAssignedIdle, 0, 0});
+    }
+    for (int j = 0; j < kJobs; ++j) {
+        const std::string name = "job" + std::to_string(j) + (j % 7 == 3 ? "" : "_kept");
+        model.AddLoadedEntries(model.AppendJob(MakeJob(name, 100, j + 1)), listed);
+    }
+    constexpr int kLast = kJobs - 1;
+    auto all = [](int) { return true; };
+    struct Case {
+        const char* what;
+        std::function<void(CServerTree&)> act;
+        std::function<bool(int job)> open;
+        std::function<void(CServerTree&)> after = [](CServerTree&) {};
+    };
+    const Case cases[] = {
+        {"nothing: the event loop opens them", [](CServerTree&) {}, all},
+        {"the End key",
+         [](CServerTree& tree) {
+             QTest::keyClick(&tree, Qt::Key_End);
+             EXPECT_EQ(tree.SelectedItem(), tree.Items()->ServerIndex(kJobs - 1, 99));
+         },
+         all},
+        {"the scroll bar's slider dragged to the bottom",
+         [](CServerTree& tree) {
+             QScrollBar* bar = tree.verticalScrollBar();
+             const QPoint slider(bar->width() / 2, bar->width() + 3); // below the arrow, at the top
+             QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, slider);
+             QTest::mouseMove(bar, QPoint(slider.x(), bar->height() - 1));
+             QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier,
+                                 QPoint(slider.x(), bar->height() - 1));
+             QCoreApplication::processEvents();
+             EXPECT_EQ(bar->value(), bar->maximum());
+             EXPECT_EQ(tree.indexAt(QPoint(0, tree.viewport()->height() - 2)),
+                       tree.Items()->ServerIndex(kJobs - 1, 99));
+         },
+         all},
+        {"a Refresh",
+         [&model](CServerTree& tree) {
+             const TreeViewState state = tree.SaveViewState();
+             EXPECT_EQ(state.expanded.size(), size_t{kJobs});
+             tree.Rebuild(model, [](const CServerTree::JobReport&) { return 1; });
+             tree.RestoreViewState(state);
+         },
+         all},
+        {"the filter",
+         [](CServerTree& tree) {
+             tree.SetFilter("_kept");
+             EXPECT_TRUE(tree.isRowHidden(3, tree.Items()->RootIndex()));
+         },
+         all},
+        {"a job going",
+         [](CServerTree& tree) { tree.JobRemoved(0, tree.Items()->JobItem(0).name); }, all},
+        {"a job opened and closed by hand",
+         [](CServerTree& tree) {
+             tree.expand(tree.Items()->JobIndex(kLast));
+             tree.collapse(tree.Items()->JobIndex(kLast));
+         },
+         [](int job) { return job != kLast; }},
+        {"Collapse All", [](CServerTree& tree) { tree.CollapseAll(); }, [](int) { return false; }},
+        {"the last job selected (from the jobs table), which then stays in view",
+         [](CServerTree& tree) { tree.SelectItem(tree.Items()->JobIndex(kLast)); }, all,
+         [](CServerTree& tree) {
+             EXPECT_TRUE(
+                 tree.viewport()->rect().contains(tree.visualRect(tree.Items()->JobIndex(kLast))));
+         }},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(200, 200);
+        FakeHost host;
+        auto* tree = new CServerTree(&window);
+        tree->setGeometry(0, 0, 200, 200);
+        host.tree = tree;
+        host.model = &model;
+        tree->Attach(model, host);
+        tree->Rebuild(model, [](const CServerTree::JobReport&) { return 1; });
+        window.show();
+        QCoreApplication::processEvents();
+        tree->ExpandAll();
+        ASSERT_TRUE(tree->ExpandAllPending()) << c.what;
+        c.act(*tree);
+        while (tree->ExpandAllPending()) {
+            QCoreApplication::processEvents();
+        }
+        for (int j = 0; j < tree->Items()->JobCount(); ++j) {
+            const int job = model.FindJobByName(tree->Items()->JobItem(j).name);
+            EXPECT_EQ(tree->isExpanded(tree->Items()->JobIndex(j)), c.open(job))
+                << c.what << ", job " << job;
+        }
+        c.after(*tree);
+        tree->Detach();
     }
 }
 
