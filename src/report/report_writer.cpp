@@ -230,7 +230,7 @@ unsigned Blanks16(const char* p) {
 }
 
 // Two letters as they stand in memory, the first in the low byte.
-uint16_t Pair(char a, char b) {
+constexpr uint16_t Pair(char a, char b) {
     return static_cast<uint16_t>(static_cast<unsigned char>(a) | static_cast<unsigned char>(b)
                                                                      << 8);
 }
@@ -366,6 +366,8 @@ bool ReadProgressFields(std::string_view line, bool padded, ProgressFields& out)
     return true;
 }
 
+struct ShortTags;
+
 // The record lines of a report, written into one buffer that goes to the file whenever it
 // fills. Fields are copied 16 bytes at a time: the log's text they come from is padded, and
 // the buffer keeps room beyond a record.
@@ -391,14 +393,14 @@ class RecordWriter {
         Text(o, f.server.substr(0, kLogTextLimit));
         *o++ = '\r';
         *o++ = '\n';
-        used_ = static_cast<size_t>(o - buffer_.data());
-        if (used_ >= kFlushAt) {
-            // whole blocks, so that every write fills the file's pages whole
-            flush(std::string_view(buffer_.data(), kFlushAt));
-            used_ -= kFlushAt;
-            std::memcpy(buffer_.data(), buffer_.data() + kFlushAt, used_);
-        }
+        Commit(o, flush);
     }
+    // The record of a progress line of at most kShortLine characters, its tags found by
+    // FindShortTags, unless a chosen server is not its server. `line` is padded.
+    template <bool kQuotes, typename Flush>
+    void AddShort(const char* line, size_t length, const ShortTags& tags, const std::string* filter,
+                  Flush&& flush);
+
     std::string_view Rest() const { return {buffer_.data(), used_}; }
 
   private:
@@ -407,6 +409,16 @@ class RecordWriter {
     // and what a 16-byte copy writes beyond
     static constexpr size_t kRecordRoom = 512;
 
+    template <typename Flush>
+    void Commit(char* o, Flush&& flush) {
+        used_ = static_cast<size_t>(o - buffer_.data());
+        if (used_ >= kFlushAt) {
+            // whole blocks, so that every write fills the file's pages whole
+            flush(std::string_view(buffer_.data(), kFlushAt));
+            used_ -= kFlushAt;
+            std::memcpy(buffer_.data(), buffer_.data() + kFlushAt, used_);
+        }
+    }
     void Text(char*& o, std::string_view text) const {
         if (quotes_) {
             *o++ = '"';
@@ -439,17 +451,232 @@ class RecordWriter {
     bool quotes_;
 };
 
-// Reads the log at `fd` in the pieces ReadLogLines takes (a line, its line end and a CR before
-// it cut off; at most kLogLinePiece characters), each handed over with 64 readable bytes after
-// it. A read error ends the log as its end would.
-template <typename Line>
-void ReadPaddedLines(int fd, Line&& line) {
+// --- progress lines of at most kShortLine characters ---
+//
+// Most progress lines are short. Their line feeds, colons and NULs are found for a whole read
+// of the log at once, and a short line's tags are taken from the two words of colons that cover
+// it; a line near a NUL, a longer one or a piece of one goes the way above.
+
+constexpr size_t kShortLine = 128;
+
+// Bit i of word k for byte 64 * k + i of one read of the log: its line feeds, its colons and
+// its NULs. Three zero words follow the last, so that the words of a short line starting
+// anywhere in the read can be read.
+class ReadMasks {
+  public:
+    // The `n` bytes at `p`, 64 readable bytes after them.
+    void Find(const char* p, size_t n) {
+        const size_t words = (n + 63) / 64;
+        lineFeeds_.resize(words + 3);
+        colons_.resize(words + 3);
+        nuls_.resize(words + 3);
+        for (size_t k = 0; k < words; ++k) {
+            const char* q = p + 64 * k;
+            uint64_t lf, colon, nul;
+#if defined(__SSE2__)
+            const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48))};
+            auto mask = [&](char byte) {
+                const __m128i b = _mm_set1_epi8(byte);
+                uint64_t m = 0;
+                for (int j = 0; j < 4; ++j) {
+                    m |= static_cast<uint64_t>(
+                             static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[j], b))))
+                         << (16 * j);
+                }
+                return m;
+            };
+            lf = mask('\n');
+            colon = mask(':');
+            nul = mask('\0');
+#else
+            const size_t have = std::min<size_t>(n - 64 * k, 64);
+            lf = ByteMask(q, have, '\n');
+            colon = ByteMask(q, have, ':');
+            nul = ByteMask(q, have, '\0');
+#endif
+            if (64 * (k + 1) > n) { // the padding after the last byte is no part of the read
+                const uint64_t in = (uint64_t{1} << (n % 64)) - 1;
+                lf &= in;
+                colon &= in;
+                nul &= in;
+            }
+            lineFeeds_[k] = lf;
+            colons_[k] = colon;
+            nuls_[k] = nul;
+        }
+        for (size_t k = words; k < words + 3; ++k) {
+            lineFeeds_[k] = colons_[k] = nuls_[k] = 0;
+        }
+    }
+    const std::vector<uint64_t>& LineFeeds() const {
+        return lineFeeds_;
+    }
+    // The colons among the 64 bytes from byte `at`, bit i for byte at + i.
+    uint64_t Colons(size_t at) const {
+        const size_t k = at / 64;
+        const unsigned r = at % 64;
+        return colons_[k] >> r | (colons_[k + 1] << 1) << (63 - r);
+    }
+    // Whether a NUL may stand among the kShortLine bytes from byte `at`.
+    bool NulNear(size_t at) const {
+        const size_t k = at / 64;
+        return (nuls_[k] | nuls_[k + 1] | nuls_[k + 2]) != 0;
+    }
+
+  private:
+    std::vector<uint64_t> lineFeeds_;
+    std::vector<uint64_t> colons_;
+    std::vector<uint64_t> nuls_;
+};
+
+// The slots of the four tags. The two letters before a colon tell its slot by two of their
+// bits, and the slot's own letters then say whether they are that tag.
+enum : unsigned { kSlotMemory, kSlotServer, kSlotElapsed, kSlotFrame, kSlotNone };
+constexpr uint16_t kSlotLetters[4] = {Pair('P', 'H'), Pair('S', 'R'), Pair('T', 'M'),
+                                      Pair('F', 'R')};
+constexpr unsigned SlotOf(uint16_t letters) {
+    return (letters >> 1) & 3;
+}
+static_assert(SlotOf(kSlotLetters[kSlotMemory]) == kSlotMemory &&
+              SlotOf(kSlotLetters[kSlotServer]) == kSlotServer &&
+              SlotOf(kSlotLetters[kSlotElapsed]) == kSlotElapsed &&
+              SlotOf(kSlotLetters[kSlotFrame]) == kSlotFrame);
+
+constexpr uint32_t kNoShortTag = UINT32_MAX;
+
+// Where the tags of a short line stand, by slot: the first occurrence of each, kNoShortTag for
+// one that is missing. The last slot takes the colons that end no tag.
+struct ShortTags {
+    uint32_t at[kSlotNone + 1];
+};
+
+// The tags of the short line of `length` characters at `line`, from the colons of its first
+// 64 bytes (`low`) and of the next 64 (`high`), both read past its end.
+ShortTags FindShortTags(const char* line, size_t length, uint64_t low, uint64_t high) {
+    low &= length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+    high &= length >= 128 ? ~uint64_t{0} : length <= 64 ? 0 : (uint64_t{1} << (length - 64)) - 1;
+    low &= ~uint64_t{3}; // a tag needs its two letters before the colon
+    ShortTags tags;
+    std::fill(std::begin(tags.at), std::end(tags.at), kNoShortTag);
+    // from the last colon to the first, so that the first of each tag is the one that stays
+    auto take = [&](uint64_t colons, uint32_t base) {
+        while (colons != 0) {
+            const unsigned bit = 63 - static_cast<unsigned>(__builtin_clzll(colons));
+            colons ^= uint64_t{1} << bit;
+            const uint32_t at = base + bit - 2;
+            uint16_t letters;
+            std::memcpy(&letters, line + at, 2);
+            const unsigned slot = SlotOf(letters);
+            tags.at[kSlotLetters[slot] == letters ? slot : kSlotNone] = at;
+        }
+    };
+    take(high, 64);
+    take(low, 0);
+    return tags;
+}
+
+template <bool kQuotes, typename Flush>
+void RecordWriter::AddShort(const char* line, size_t length, const ShortTags& tags,
+                            const std::string* filter, Flush&& flush) {
+    std::string_view server(line, 0); // its 16 bytes are copied even when it is empty
+    if (const uint32_t at = tags.at[kSlotServer]; at != kNoShortTag) {
+        size_t begin = at + 3;
+        while (begin < length && IsBlank(line[begin])) {
+            ++begin;
+        }
+        size_t end = begin;
+        for (;;) {
+            unsigned stop = Blanks16(line + end);
+            if (length - end < 16) {
+                stop |= ~0u << (length - end);
+            }
+            if (stop != 0) {
+                end += static_cast<size_t>(__builtin_ctz(stop));
+                break;
+            }
+            end += 16;
+        }
+        server = std::string_view(line + begin, end - begin);
+    }
+    if (filter != nullptr && server != *filter) {
+        return;
+    }
+    char* o = buffer_.data() + used_;
+    auto quote = [&o] {
+        if constexpr (kQuotes) {
+            *o++ = '"';
+        }
+    };
+    auto column = [&](size_t from, size_t count) {
+        quote();
+        std::memcpy(o, line + from, 16);
+        o += length > from ? std::min(length - from, count) : 0;
+        quote();
+        *o++ = delimiter_;
+    };
+    column(kJobLogDate, kJobLogDateLength);
+    column(kJobLogTime, kJobLogTimeLength);
+    for (const unsigned slot : {kSlotFrame, kSlotElapsed, kSlotMemory}) {
+        quote();
+        if (const uint32_t at = tags.at[slot]; at == kNoShortTag) {
+            *o++ = '0';
+        } else {
+            // the digits as they stand when they are what writing their value gives
+            const char* digits = line + at + 3;
+            const size_t count = std::min<size_t>(
+                static_cast<size_t>(__builtin_ctz(~Digits16(digits))), length - (at + 3));
+            if (count - 1 < 9 && (digits[0] != '0' || count == 1)) {
+                std::memcpy(o, digits, 16);
+                o += count;
+            } else {
+                o = std::to_chars(o, o + 16, NumberAt(std::string_view(line, length), at)).ptr;
+            }
+        }
+        quote();
+        *o++ = delimiter_;
+    }
+    quote();
+    const size_t shown = std::min(server.size(), kLogTextLimit);
+    std::memcpy(o, server.data(), 16);
+    for (size_t at = 16; at < shown; at += 16) {
+        std::memcpy(o + at, server.data() + at, 16);
+    }
+    o += shown;
+    quote();
+    *o++ = '\r';
+    *o++ = '\n';
+    Commit(o, flush);
+}
+
+bool BeginsWithPrg(const char* line) {
+    uint32_t first;
+    std::memcpy(&first, line, 4);
+    return (first & 0xFFFFFF) == (Pair('P', 'R') | uint32_t{'G'} << 16);
+}
+
+// Writes the records of the log at `fd` to `records`: its lines taken as ReadLogLines takes them
+// (a line, its line end and a CR before it cut off; at most kLogLinePiece characters), read in
+// large blocks. A read error ends the log as its end would; a failed write ends the reading.
+template <bool kQuotes, typename Flush>
+void AddRecords(int fd, const std::string* filter, RecordWriter& records, const bool& failed,
+                Flush&& flush) {
     constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
     constexpr size_t kPad = 64;
     // a piece begun in the last read is moved to the front before the next
     std::vector<char> buffer(kLogLinePiece + kRead + kPad, '\0');
+    ReadMasks masks;
+    ProgressFields fields;
+    auto other = [&](std::string_view line) {
+        if (ReadProgressFields(line, true, fields) &&
+            (filter == nullptr || fields.server == *filter)) {
+            records.Add(fields, flush);
+        }
+    };
     size_t kept = 0;
-    for (;;) {
+    while (!failed) {
         ssize_t n;
         do {
             n = ::read(fd, buffer.data() + kept, kRead);
@@ -458,8 +685,9 @@ void ReadPaddedLines(int fd, Line&& line) {
             n = 0; // as at the end: what was read is reported
         }
         const size_t have = kept + static_cast<size_t>(n);
-        const std::string_view text(buffer.data(), have);
+        const char* const text = buffer.data();
         std::memset(buffer.data() + have, 0, kPad);
+        masks.Find(text, have);
         size_t from = 0;
         auto piece = [&](size_t length) {
             // a line end, and a CR before it, are not part of the line (LogPieceLine)
@@ -470,15 +698,37 @@ void ReadPaddedLines(int fd, Line&& line) {
                     --end;
                 }
             }
-            line(text.substr(from, end - from));
+            other(std::string_view(text + from, end - from));
             from += length;
         };
-        ForEachLineFeed(text, [&](size_t lf) {
-            while (lf - from >= kLogLinePiece) {
-                piece(kLogLinePiece);
+        const std::vector<uint64_t>& lineFeeds = masks.LineFeeds();
+        for (size_t k = 0; 64 * k < have; ++k) {
+            for (uint64_t mask = lineFeeds[k]; mask != 0; mask &= mask - 1) {
+                const size_t lf = 64 * k + static_cast<size_t>(__builtin_ctzll(mask));
+                while (lf - from >= kLogLinePiece) {
+                    piece(kLogLinePiece);
+                }
+                size_t end = lf;
+                if (end > from && text[end - 1] == '\r') {
+                    --end;
+                }
+                const size_t begin = from;
+                from = lf + 1;
+                const size_t length = end - begin;
+                if (length < 3 || !BeginsWithPrg(text + begin)) {
+                    continue;
+                }
+                if (length <= kShortLine && !masks.NulNear(begin)) {
+                    records.AddShort<kQuotes>(text + begin, length,
+                                              FindShortTags(text + begin, length,
+                                                            masks.Colons(begin),
+                                                            masks.Colons(begin + 64)),
+                                              filter, flush);
+                } else {
+                    other(std::string_view(text + begin, length));
+                }
             }
-            piece(lf + 1 - from);
-        });
+        }
         while (have - from >= kLogLinePiece) {
             piece(kLogLinePiece);
         }
@@ -555,14 +805,12 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
         AppendColumnLine(head, delimiter);
         write(head);
         RecordWriter records(delimiter, choices.useQuotes);
-        ProgressFields fields;
-        ReadPaddedLines(log.Get(), [&](std::string_view line) {
-            if (failed || !ReadProgressFields(line, true, fields) ||
-                (serverFilter && fields.server != *serverFilter)) {
-                return;
-            }
-            records.Add(fields, write);
-        });
+        const std::string* filter = serverFilter ? &*serverFilter : nullptr;
+        if (choices.useQuotes) {
+            AddRecords<true>(log.Get(), filter, records, failed, write);
+        } else {
+            AddRecords<false>(log.Get(), filter, records, failed, write);
+        }
         write(records.Rest());
     } else {
         write(head);
