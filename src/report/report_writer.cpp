@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -366,8 +369,6 @@ bool ReadProgressFields(std::string_view line, bool padded, ProgressFields& out)
     return true;
 }
 
-struct ShortTags;
-
 // The record lines of a report, written into one buffer that goes to the file whenever it
 // fills. Fields are copied 16 bytes at a time: the log's text they come from is padded, and
 // the buffer keeps room beyond a record.
@@ -395,20 +396,14 @@ class RecordWriter {
         *o++ = '\n';
         Commit(o, flush);
     }
-    // The record of a progress line of at most kShortLine characters, its tags found by
-    // FindShortTags, unless a chosen server is not its server. `line` is padded.
-    template <bool kQuotes, typename Flush>
-    void AddShort(const char* line, size_t length, const ShortTags& tags, const std::string* filter,
-                  Flush&& flush);
-
     std::string_view Rest() const { return {buffer_.data(), used_}; }
 
-  private:
-    static constexpr size_t kFlushAt = 1 << 16;
-    // the longest record: 10 + 8 + 3 * 11 + 127 characters, quotes, delimiters, the line end,
-    // and what a 16-byte copy writes beyond
-    static constexpr size_t kRecordRoom = 512;
-
+    char Delimiter() const { return delimiter_; }
+    // Where the next record goes, for a writer that puts it there itself and then commits it.
+    char* End() { return buffer_.data() + used_; }
+    // Records that reach past this make a whole block.
+    const char* Full() const { return buffer_.data() + kFlushAt; }
+    // Takes in the records up to `o`, and hands a whole block to `flush` when there is one.
     template <typename Flush>
     void Commit(char* o, Flush&& flush) {
         used_ = static_cast<size_t>(o - buffer_.data());
@@ -419,6 +414,13 @@ class RecordWriter {
             std::memcpy(buffer_.data(), buffer_.data() + kFlushAt, used_);
         }
     }
+
+  private:
+    static constexpr size_t kFlushAt = 1 << 16;
+    // the longest record: 10 + 8 + 3 * 11 + 127 characters, quotes, delimiters, the line end,
+    // and what a 16-byte copy writes beyond
+    static constexpr size_t kRecordRoom = 512;
+
     void Text(char*& o, std::string_view text) const {
         if (quotes_) {
             *o++ = '"';
@@ -459,53 +461,81 @@ class RecordWriter {
 
 constexpr size_t kShortLine = 128;
 
-// Bit i of word k for byte 64 * k + i of one read of the log: its line feeds, its colons and
-// its NULs. Three zero words follow the last, so that the words of a short line starting
-// anywhere in the read can be read.
+#if defined(__x86_64__)
+#define OVRA_REPORT_AVX2 1
+// The words of ReadMasks for the `words` times 64 bytes at `p`, 32 bytes at a time. Written
+// without lambdas: they would not take the function's instruction set.
+__attribute__((target("avx2"))) void FindWordsAvx2(const char* p, size_t words, uint64_t* lineFeeds,
+                                                   uint64_t* colons, uint64_t* nuls) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i colon = _mm256_set1_epi8(':');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i beforeA = _mm256_set1_epi8('A' - 1);
+    const __m256i afterZ = _mm256_set1_epi8('Z' + 1);
+    for (size_t k = 0; k < words; ++k) {
+        uint64_t l = 0;
+        uint64_t c = 0;
+        uint64_t z = 0;
+        for (int j = 0; j < 2; ++j) {
+            const char* q = p + 64 * k + 32 * j;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
+            const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(before, beforeA),
+                                                   _mm256_cmpgt_epi8(afterZ, before));
+            const unsigned shift = 32 * static_cast<unsigned>(j);
+            l |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))}
+                 << shift;
+            c |= uint64_t{static_cast<uint32_t>(
+                     _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, colon), upper)))}
+                 << shift;
+            z |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)))}
+                 << shift;
+        }
+        lineFeeds[k] = l;
+        colons[k] = c;
+        nuls[k] = z;
+    }
+}
+#endif
+
+// Bit i of word k for byte 64 * k + i of one read of the log: its line feeds, the colons that
+// follow a capital letter (every tag ends in one) and its NULs. Three zero words follow the
+// last, so that the words of a short line starting anywhere in the read can be read.
 class ReadMasks {
   public:
-    // The `n` bytes at `p`, 64 readable bytes after them.
+    // The `n` bytes at `p`, with one readable byte before them and 64 after them.
     void Find(const char* p, size_t n) {
         const size_t words = (n + 63) / 64;
         lineFeeds_.resize(words + 3);
         colons_.resize(words + 3);
         nuls_.resize(words + 3);
-        for (size_t k = 0; k < words; ++k) {
-            const char* q = p + 64 * k;
-            uint64_t lf, colon, nul;
-#if defined(__SSE2__)
-            const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48))};
-            auto mask = [&](char byte) {
-                const __m128i b = _mm_set1_epi8(byte);
-                uint64_t m = 0;
-                for (int j = 0; j < 4; ++j) {
-                    m |= static_cast<uint64_t>(
-                             static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[j], b))))
-                         << (16 * j);
-                }
-                return m;
-            };
-            lf = mask('\n');
-            colon = mask(':');
-            nul = mask('\0');
-#else
-            const size_t have = std::min<size_t>(n - 64 * k, 64);
-            lf = ByteMask(q, have, '\n');
-            colon = ByteMask(q, have, ':');
-            nul = ByteMask(q, have, '\0');
+#if defined(OVRA_REPORT_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            FindWordsAvx2(p, words, lineFeeds_.data(), colons_.data(), nuls_.data());
+        } else
 #endif
-            if (64 * (k + 1) > n) { // the padding after the last byte is no part of the read
-                const uint64_t in = (uint64_t{1} << (n % 64)) - 1;
-                lf &= in;
-                colon &= in;
-                nul &= in;
+        {
+            for (size_t k = 0; k < words; ++k) {
+                const char* q = p + 64 * k;
+                const size_t have = std::min<size_t>(n - 64 * k, 64);
+                lineFeeds_[k] = ByteMask(q, have, '\n');
+                uint64_t colon = ByteMask(q, have, ':');
+                for (uint64_t m = colon; m != 0; m &= m - 1) {
+                    const char before = q[__builtin_ctzll(m) - 1];
+                    if (before < 'A' || before > 'Z') {
+                        colon &= ~(m & -m);
+                    }
+                }
+                colons_[k] = colon;
+                nuls_[k] = ByteMask(q, have, '\0');
             }
-            lineFeeds_[k] = lf;
-            colons_[k] = colon;
-            nuls_[k] = nul;
+        }
+        if (n % 64 != 0) { // the padding after the last byte is no part of the read
+            const uint64_t in = (uint64_t{1} << (n % 64)) - 1;
+            lineFeeds_[words - 1] &= in;
+            colons_[words - 1] &= in;
+            nuls_[words - 1] &= in;
         }
         for (size_t k = words; k < words + 3; ++k) {
             lineFeeds_[k] = colons_[k] = nuls_[k] = 0;
@@ -532,79 +562,75 @@ class ReadMasks {
     std::vector<uint64_t> nuls_;
 };
 
-// The slots of the four tags. The two letters before a colon tell its slot by two of their
-// bits, and the slot's own letters then say whether they are that tag.
-enum : unsigned { kSlotMemory, kSlotServer, kSlotElapsed, kSlotFrame, kSlotNone };
-constexpr uint16_t kSlotLetters[4] = {Pair('P', 'H'), Pair('S', 'R'), Pair('T', 'M'),
-                                      Pair('F', 'R')};
-constexpr unsigned SlotOf(uint16_t letters) {
-    return (letters >> 1) & 3;
-}
-static_assert(SlotOf(kSlotLetters[kSlotMemory]) == kSlotMemory &&
-              SlotOf(kSlotLetters[kSlotServer]) == kSlotServer &&
-              SlotOf(kSlotLetters[kSlotElapsed]) == kSlotElapsed &&
-              SlotOf(kSlotLetters[kSlotFrame]) == kSlotFrame);
+// The slots of the four tags, and one for the colon of anything else.
+enum : uint8_t { kSlotFrame, kSlotElapsed, kSlotMemory, kSlotServer, kSlotNone };
+constexpr unsigned kSlots = kSlotNone + 1;
+
+// The slot of each two letters before a colon, as they stand in memory: one look-up a colon.
+struct SlotTable {
+    uint8_t slot[1 << 16];
+    constexpr SlotTable() : slot() {
+        for (uint8_t& s : slot) {
+            s = kSlotNone;
+        }
+        slot[Pair('F', 'R')] = kSlotFrame;
+        slot[Pair('T', 'M')] = kSlotElapsed;
+        slot[Pair('P', 'H')] = kSlotMemory;
+        slot[Pair('S', 'R')] = kSlotServer;
+    }
+};
+constexpr SlotTable kSlotTable;
 
 constexpr uint32_t kNoShortTag = UINT32_MAX;
 
-// Where the tags of a short line stand, by slot: the first occurrence of each, kNoShortTag for
-// one that is missing. The last slot takes the colons that end no tag.
-struct ShortTags {
-    uint32_t at[kSlotNone + 1];
-};
-
-// The tags of the short line of `length` characters at `line`, from the colons of its first
-// 64 bytes (`low`) and of the next 64 (`high`), both read past its end.
-ShortTags FindShortTags(const char* line, size_t length, uint64_t low, uint64_t high) {
+// The tags of the short line of `length` characters at `line`, by slot: the first occurrence of
+// each, kNoShortTag for one that is missing. `low` holds the colons of its first 64 bytes,
+// `high` those of the next 64, both read past its end.
+void FindShortTags(const char* line, size_t length, uint64_t low, uint64_t high,
+                   uint32_t (&tags)[kSlots]) {
     low &= length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
     high &= length >= 128 ? ~uint64_t{0} : length <= 64 ? 0 : (uint64_t{1} << (length - 64)) - 1;
     low &= ~uint64_t{3}; // a tag needs its two letters before the colon
-    ShortTags tags;
-    std::fill(std::begin(tags.at), std::end(tags.at), kNoShortTag);
-    // from the last colon to the first, so that the first of each tag is the one that stays
-    auto take = [&](uint64_t colons, uint32_t base) {
-        while (colons != 0) {
-            const unsigned bit = 63 - static_cast<unsigned>(__builtin_clzll(colons));
-            colons ^= uint64_t{1} << bit;
-            const uint32_t at = base + bit - 2;
+    std::fill(std::begin(tags), std::end(tags), kNoShortTag);
+    // the first of each tag is the one that stays: a colon takes its slot only from a later one
+    auto take = [&](uint64_t colons, const char* base) {
+        for (; colons != 0; colons &= colons - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(colons));
             uint16_t letters;
-            std::memcpy(&letters, line + at, 2);
-            const unsigned slot = SlotOf(letters);
-            tags.at[kSlotLetters[slot] == letters ? slot : kSlotNone] = at;
+            std::memcpy(&letters, base + bit - 2, 2);
+            uint32_t& tag = tags[kSlotTable.slot[letters]];
+            tag = std::min(tag, static_cast<uint32_t>(base + bit - 2 - line));
         }
     };
-    take(high, 64);
-    take(low, 0);
-    return tags;
+    take(low, line);
+    take(high, line + 64);
 }
 
-template <bool kQuotes, typename Flush>
-void RecordWriter::AddShort(const char* line, size_t length, const ShortTags& tags,
-                            const std::string* filter, Flush&& flush) {
-    std::string_view server(line, 0); // its 16 bytes are copied even when it is empty
-    if (const uint32_t at = tags.at[kSlotServer]; at != kNoShortTag) {
-        size_t begin = at + 3;
-        while (begin < length && IsBlank(line[begin])) {
-            ++begin;
-        }
-        size_t end = begin;
-        for (;;) {
-            unsigned stop = Blanks16(line + end);
-            if (length - end < 16) {
-                stop |= ~0u << (length - end);
-            }
-            if (stop != 0) {
-                end += static_cast<size_t>(__builtin_ctz(stop));
-                break;
-            }
-            end += 16;
-        }
-        server = std::string_view(line + begin, end - begin);
+// The server word of a short line whose "SR:" stands at `at`: the first word after it and any
+// blanks before that word. The line end after the line (a CR or an LF) is a blank, and so ends
+// the word that reaches it.
+std::string_view ShortServer(const char* line, size_t length, uint32_t at) {
+    if (at == kNoShortTag) {
+        return {line, 0}; // its 16 bytes are copied all the same
     }
-    if (filter != nullptr && server != *filter) {
-        return;
+    size_t begin = at + 3;
+    while (begin < length && IsBlank(line[begin])) {
+        ++begin;
     }
-    char* o = buffer_.data() + used_;
+    size_t end = begin;
+    unsigned blanks;
+    while ((blanks = Blanks16(line + end)) == 0) {
+        end += 16;
+    }
+    end += static_cast<size_t>(__builtin_ctz(blanks));
+    return {line + begin, end - begin};
+}
+
+// Writes the record of the short progress line of `length` characters at `line` at `o`, and
+// returns its end. A number's digits stop at the line end as well, which is no digit.
+template <bool kQuotes>
+char* ShortRecord(char* o, const char* line, size_t length, const uint32_t (&tags)[kSlots],
+                  std::string_view server, char delimiter) {
     auto quote = [&o] {
         if constexpr (kQuotes) {
             *o++ = '"';
@@ -615,20 +641,17 @@ void RecordWriter::AddShort(const char* line, size_t length, const ShortTags& ta
         std::memcpy(o, line + from, 16);
         o += length > from ? std::min(length - from, count) : 0;
         quote();
-        *o++ = delimiter_;
+        *o++ = delimiter;
     };
-    column(kJobLogDate, kJobLogDateLength);
-    column(kJobLogTime, kJobLogTimeLength);
-    for (const unsigned slot : {kSlotFrame, kSlotElapsed, kSlotMemory}) {
+    auto number = [&](uint32_t at) {
         quote();
-        if (const uint32_t at = tags.at[slot]; at == kNoShortTag) {
+        if (at == kNoShortTag) {
             *o++ = '0';
         } else {
             // the digits as they stand when they are what writing their value gives
             const char* digits = line + at + 3;
-            const size_t count = std::min<size_t>(
-                static_cast<size_t>(__builtin_ctz(~Digits16(digits))), length - (at + 3));
-            if (count - 1 < 9 && (digits[0] != '0' || count == 1)) {
+            const size_t count = static_cast<size_t>(__builtin_ctz(~Digits16(digits)));
+            if ((count - 1 < 9) & ((digits[0] != '0') | (count == 1))) {
                 std::memcpy(o, digits, 16);
                 o += count;
             } else {
@@ -636,8 +659,13 @@ void RecordWriter::AddShort(const char* line, size_t length, const ShortTags& ta
             }
         }
         quote();
-        *o++ = delimiter_;
-    }
+        *o++ = delimiter;
+    };
+    column(kJobLogDate, kJobLogDateLength);
+    column(kJobLogTime, kJobLogTimeLength);
+    number(tags[kSlotFrame]);
+    number(tags[kSlotElapsed]);
+    number(tags[kSlotMemory]);
     quote();
     const size_t shown = std::min(server.size(), kLogTextLimit);
     std::memcpy(o, server.data(), 16);
@@ -648,7 +676,7 @@ void RecordWriter::AddShort(const char* line, size_t length, const ShortTags& ta
     quote();
     *o++ = '\r';
     *o++ = '\n';
-    Commit(o, flush);
+    return o;
 }
 
 bool BeginsWithPrg(const char* line) {
@@ -665,28 +693,35 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
                 Flush&& flush) {
     constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
     constexpr size_t kPad = 64;
-    // a piece begun in the last read is moved to the front before the next
-    std::vector<char> buffer(kLogLinePiece + kRead + kPad, '\0');
+    // a piece begun in the last read is moved to the front before the next; a byte before the
+    // front is read for the colons there
+    std::vector<char> storage(1 + kLogLinePiece + kRead + kPad, '\0');
+    char* const buffer = storage.data() + 1;
     ReadMasks masks;
     ProgressFields fields;
+    const char delimiter = records.Delimiter();
+    const char* const full = records.Full();
+    char* o = records.End(); // the short lines' records are put here, and committed when full
     auto other = [&](std::string_view line) {
         if (ReadProgressFields(line, true, fields) &&
             (filter == nullptr || fields.server == *filter)) {
+            records.Commit(o, flush);
             records.Add(fields, flush);
+            o = records.End();
         }
     };
     size_t kept = 0;
     while (!failed) {
         ssize_t n;
         do {
-            n = ::read(fd, buffer.data() + kept, kRead);
+            n = ::read(fd, buffer + kept, kRead);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             n = 0; // as at the end: what was read is reported
         }
         const size_t have = kept + static_cast<size_t>(n);
-        const char* const text = buffer.data();
-        std::memset(buffer.data() + have, 0, kPad);
+        const char* const text = buffer;
+        std::memset(buffer + have, 0, kPad);
         masks.Find(text, have);
         size_t from = 0;
         auto piece = [&](size_t length) {
@@ -708,38 +743,43 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
                 while (lf - from >= kLogLinePiece) {
                     piece(kLogLinePiece);
                 }
-                size_t end = lf;
-                if (end > from && text[end - 1] == '\r') {
-                    --end;
-                }
                 const size_t begin = from;
+                const size_t length = lf - begin - (lf > begin && text[lf - 1] == '\r');
                 from = lf + 1;
-                const size_t length = end - begin;
-                if (length < 3 || !BeginsWithPrg(text + begin)) {
+                const char* const line = text + begin;
+                if (length < 3 || !BeginsWithPrg(line)) {
                     continue;
                 }
-                if (length <= kShortLine && !masks.NulNear(begin)) {
-                    records.AddShort<kQuotes>(text + begin, length,
-                                              FindShortTags(text + begin, length,
-                                                            masks.Colons(begin),
-                                                            masks.Colons(begin + 64)),
-                                              filter, flush);
-                } else {
-                    other(std::string_view(text + begin, length));
+                if (length > kShortLine || masks.NulNear(begin)) {
+                    other(std::string_view(line, length));
+                    continue;
+                }
+                uint32_t tags[kSlots];
+                FindShortTags(line, length, masks.Colons(begin), masks.Colons(begin + 64), tags);
+                const std::string_view server = ShortServer(line, length, tags[kSlotServer]);
+                if (filter != nullptr && server != *filter) {
+                    continue;
+                }
+                o = ShortRecord<kQuotes>(o, line, length, tags, server, delimiter);
+                if (o >= full) {
+                    records.Commit(o, flush);
+                    o = records.End();
                 }
             }
         }
         while (have - from >= kLogLinePiece) {
             piece(kLogLinePiece);
         }
+        if (n == 0 && from < have) {
+            piece(have - from); // the last line, without its line end
+        }
+        records.Commit(o, flush);
+        o = records.End();
         if (n == 0) {
-            if (from < have) {
-                piece(have - from); // the last line, without its line end
-            }
             return;
         }
         kept = have - from;
-        std::memmove(buffer.data(), buffer.data() + from, kept);
+        std::memmove(buffer, buffer + from, kept);
     }
 }
 
