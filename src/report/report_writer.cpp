@@ -503,22 +503,38 @@ __attribute__((target("avx2"))) void FindWordsAvx2(const char* p, size_t words, 
 // last, so that the words of a short line starting anywhere in the read can be read.
 class ReadMasks {
   public:
-    // The `n` bytes at `p`, with one readable byte before them and 64 after them.
-    void Find(const char* p, size_t n) {
-        const size_t words = (n + 63) / 64;
-        lineFeeds_.resize(words + 3);
-        colons_.resize(words + 3);
-        nuls_.resize(words + 3);
+    // Masks for the `n` bytes at `p`, which have one readable byte before them and 64 after
+    // them; none are found yet.
+    void Start(const char* p, size_t n) {
+        p_ = p;
+        n_ = n;
+        words_ = (n + 63) / 64;
+        found_ = 0;
+        lineFeeds_.resize(words_ + 3);
+        colons_.resize(words_ + 3);
+        nuls_.resize(words_ + 3);
+        for (size_t k = words_; k < words_ + 3; ++k) {
+            lineFeeds_[k] = colons_[k] = nuls_[k] = 0;
+        }
+    }
+    // Finds the words before word `end`. A read is taken in parts of a few kilobytes, each found
+    // just before its lines are read, so that its bytes are still in the nearest cache then.
+    void FindUpTo(size_t end) {
+        end = std::min(end, words_);
+        if (end <= found_) {
+            return;
+        }
 #if defined(OVRA_REPORT_AVX2)
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2) {
-            FindWordsAvx2(p, words, lineFeeds_.data(), colons_.data(), nuls_.data());
+            FindWordsAvx2(p_ + 64 * found_, end - found_, lineFeeds_.data() + found_,
+                          colons_.data() + found_, nuls_.data() + found_);
         } else
 #endif
         {
-            for (size_t k = 0; k < words; ++k) {
-                const char* q = p + 64 * k;
-                const size_t have = std::min<size_t>(n - 64 * k, 64);
+            for (size_t k = found_; k < end; ++k) {
+                const char* q = p_ + 64 * k;
+                const size_t have = std::min<size_t>(n_ - 64 * k, 64);
                 lineFeeds_[k] = ByteMask(q, have, '\n');
                 uint64_t colon = ByteMask(q, have, ':');
                 for (uint64_t m = colon; m != 0; m &= m - 1) {
@@ -531,15 +547,13 @@ class ReadMasks {
                 nuls_[k] = ByteMask(q, have, '\0');
             }
         }
-        if (n % 64 != 0) { // the padding after the last byte is no part of the read
-            const uint64_t in = (uint64_t{1} << (n % 64)) - 1;
-            lineFeeds_[words - 1] &= in;
-            colons_[words - 1] &= in;
-            nuls_[words - 1] &= in;
+        if (end == words_ && n_ % 64 != 0) { // the padding after the last byte is no part of it
+            const uint64_t in = (uint64_t{1} << (n_ % 64)) - 1;
+            lineFeeds_[words_ - 1] &= in;
+            colons_[words_ - 1] &= in;
+            nuls_[words_ - 1] &= in;
         }
-        for (size_t k = words; k < words + 3; ++k) {
-            lineFeeds_[k] = colons_[k] = nuls_[k] = 0;
-        }
+        found_ = end;
     }
     const std::vector<uint64_t>& LineFeeds() const {
         return lineFeeds_;
@@ -557,6 +571,10 @@ class ReadMasks {
     }
 
   private:
+    const char* p_ = nullptr;
+    size_t n_ = 0;
+    size_t words_ = 0;
+    size_t found_ = 0;
     std::vector<uint64_t> lineFeeds_;
     std::vector<uint64_t> colons_;
     std::vector<uint64_t> nuls_;
@@ -614,13 +632,17 @@ std::string_view ShortServer(const char* line, size_t length, uint32_t at) {
         return {line, 0}; // its 16 bytes are copied all the same
     }
     size_t begin = at + 3;
-    while (begin < length && IsBlank(line[begin])) {
-        ++begin;
+    unsigned blanks = Blanks16(line + begin);
+    if ((blanks & 1) != 0) { // blanks before the word: the rare case
+        while (begin < length && IsBlank(line[begin])) {
+            ++begin;
+        }
+        blanks = Blanks16(line + begin);
     }
     size_t end = begin;
-    unsigned blanks;
-    while ((blanks = Blanks16(line + end)) == 0) {
+    while (blanks == 0) {
         end += 16;
+        blanks = Blanks16(line + end);
     }
     end += static_cast<size_t>(__builtin_ctz(blanks));
     return {line + begin, end - begin};
@@ -639,7 +661,11 @@ char* ShortRecord(char* o, const char* line, size_t length, const uint32_t (&tag
     auto column = [&](size_t from, size_t count) {
         quote();
         std::memcpy(o, line + from, 16);
-        o += length > from ? std::min(length - from, count) : 0;
+        if (length >= from + count) {
+            o += count;
+        } else { // a line that stops inside its time stamp
+            o += length > from ? length - from : 0;
+        }
         quote();
         *o++ = delimiter;
     };
@@ -722,7 +748,7 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
         const size_t have = kept + static_cast<size_t>(n);
         const char* const text = buffer;
         std::memset(buffer + have, 0, kPad);
-        masks.Find(text, have);
+        masks.Start(text, have);
         size_t from = 0;
         auto piece = [&](size_t length) {
             // a line end, and a CR before it, are not part of the line (LogPieceLine)
@@ -737,7 +763,12 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
             from += length;
         };
         const std::vector<uint64_t>& lineFeeds = masks.LineFeeds();
+        constexpr size_t kPart = 128; // words of masks found at a time: 8 KB of the log
         for (size_t k = 0; 64 * k < have; ++k) {
+            if (k % kPart == 0) {
+                // the lines that end in this part, and the two words of colons after each start
+                masks.FindUpTo(k + kPart + 3);
+            }
             for (uint64_t mask = lineFeeds[k]; mask != 0; mask &= mask - 1) {
                 const size_t lf = 64 * k + static_cast<size_t>(__builtin_ctzll(mask));
                 while (lf - from >= kLogLinePiece) {
