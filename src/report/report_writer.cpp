@@ -650,59 +650,77 @@ std::string_view ShortServer(const char* line, size_t length, uint32_t at) {
 
 // Writes the record of the short progress line of `length` characters at `line` at `o`, and
 // returns its end. A number's digits stop at the line end as well, which is no digit.
+// The parts of a short record, each written at `o` and returning the end of what it wrote. They
+// take the place as a value and give it back: a place that lambdas shared by reference was kept
+// in memory, and every character stored could have changed it.
+template <bool kQuotes>
+char* Quote(char* o) {
+    if constexpr (kQuotes) {
+        *o++ = '"';
+    }
+    return o;
+}
+
+// The `count` characters of a line of `length` from column `from`, fewer when it stops sooner.
+template <bool kQuotes>
+char* ShortColumn(char* o, const char* line, size_t length, size_t from, size_t count,
+                  char delimiter) {
+    o = Quote<kQuotes>(o);
+    std::memcpy(o, line + from, 16);
+    if (length >= from + count) {
+        o += count;
+    } else { // a line that stops inside its time stamp
+        o += length > from ? length - from : 0;
+    }
+    o = Quote<kQuotes>(o);
+    *o = delimiter;
+    return o + 1;
+}
+
+// The number after the tag at `at` of a short line; the line end after it is no digit.
+template <bool kQuotes>
+[[gnu::always_inline]] inline char* ShortNumber(char* o, const char* line, size_t length,
+                                                uint32_t at, char delimiter) {
+    o = Quote<kQuotes>(o);
+    if (at == kNoShortTag) {
+        *o++ = '0';
+    } else {
+        // the digits as they stand when they are what writing their value gives: one to nine
+        // digits, and a leading zero only when it is the number 0
+        const char* digits = line + at + 3;
+        const size_t count = static_cast<size_t>(__builtin_ctz(~Digits16(digits)));
+        if (count - 1 < (digits[0] == '0' ? size_t{1} : size_t{9})) {
+            std::memcpy(o, digits, 16);
+            o += count;
+        } else {
+            o = std::to_chars(o, o + 16, NumberAt(std::string_view(line, length), at)).ptr;
+        }
+    }
+    o = Quote<kQuotes>(o);
+    *o = delimiter;
+    return o + 1;
+}
+
+// Writes the record of the short progress line of `length` characters at `line` at `o`, and
+// returns its end.
 template <bool kQuotes>
 char* ShortRecord(char* o, const char* line, size_t length, const uint32_t (&tags)[kSlots],
                   std::string_view server, char delimiter) {
-    auto quote = [&o] {
-        if constexpr (kQuotes) {
-            *o++ = '"';
-        }
-    };
-    auto column = [&](size_t from, size_t count) {
-        quote();
-        std::memcpy(o, line + from, 16);
-        if (length >= from + count) {
-            o += count;
-        } else { // a line that stops inside its time stamp
-            o += length > from ? length - from : 0;
-        }
-        quote();
-        *o++ = delimiter;
-    };
-    auto number = [&](uint32_t at) {
-        quote();
-        if (at == kNoShortTag) {
-            *o++ = '0';
-        } else {
-            // the digits as they stand when they are what writing their value gives
-            const char* digits = line + at + 3;
-            const size_t count = static_cast<size_t>(__builtin_ctz(~Digits16(digits)));
-            if ((count - 1 < 9) & ((digits[0] != '0') | (count == 1))) {
-                std::memcpy(o, digits, 16);
-                o += count;
-            } else {
-                o = std::to_chars(o, o + 16, NumberAt(std::string_view(line, length), at)).ptr;
-            }
-        }
-        quote();
-        *o++ = delimiter;
-    };
-    column(kJobLogDate, kJobLogDateLength);
-    column(kJobLogTime, kJobLogTimeLength);
-    number(tags[kSlotFrame]);
-    number(tags[kSlotElapsed]);
-    number(tags[kSlotMemory]);
-    quote();
+    o = ShortColumn<kQuotes>(o, line, length, kJobLogDate, kJobLogDateLength, delimiter);
+    o = ShortColumn<kQuotes>(o, line, length, kJobLogTime, kJobLogTimeLength, delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotFrame], delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotElapsed], delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotMemory], delimiter);
+    o = Quote<kQuotes>(o);
     const size_t shown = std::min(server.size(), kLogTextLimit);
     std::memcpy(o, server.data(), 16);
     for (size_t at = 16; at < shown; at += 16) {
         std::memcpy(o + at, server.data() + at, 16);
     }
-    o += shown;
-    quote();
-    *o++ = '\r';
-    *o++ = '\n';
-    return o;
+    o = Quote<kQuotes>(o + shown);
+    o[0] = '\r';
+    o[1] = '\n';
+    return o + 2;
 }
 
 bool BeginsWithPrg(const char* line) {
