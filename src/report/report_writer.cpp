@@ -455,9 +455,10 @@ class RecordWriter {
 
 // --- progress lines of at most kShortLine characters ---
 //
-// Most progress lines are short. Their line feeds, colons and NULs are found for a whole read
-// of the log at once, and a short line's tags are taken from the two words of colons that cover
-// it; a line near a NUL, a longer one or a piece of one goes the way above.
+// Most progress lines are short. The line feeds, colons and NULs of a read of the log are found
+// 32 or 64 bytes at a time, a few kilobytes ahead of the lines being read, and a short line's
+// tags are taken from the two words of colons that cover it, one table look-up a colon, with no
+// search for each tag. A line near a NUL, a longer one or a piece of one goes the way above.
 
 constexpr size_t kShortLine = 128;
 
@@ -648,8 +649,6 @@ std::string_view ShortServer(const char* line, size_t length, uint32_t at) {
     return {line + begin, end - begin};
 }
 
-// Writes the record of the short progress line of `length` characters at `line` at `o`, and
-// returns its end. A number's digits stop at the line end as well, which is no digit.
 // The parts of a short record, each written at `o` and returning the end of what it wrote. They
 // take the place as a value and give it back: a place that lambdas shared by reference was kept
 // in memory, and every character stored could have changed it.
