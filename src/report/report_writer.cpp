@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,7 +233,7 @@ unsigned Blanks16(const char* p) {
 }
 
 // Two letters as they stand in memory, the first in the low byte.
-uint16_t Pair(char a, char b) {
+constexpr uint16_t Pair(char a, char b) {
     return static_cast<uint16_t>(static_cast<unsigned char>(a) | static_cast<unsigned char>(b)
                                                                      << 8);
 }
@@ -391,6 +394,18 @@ class RecordWriter {
         Text(o, f.server.substr(0, kLogTextLimit));
         *o++ = '\r';
         *o++ = '\n';
+        Commit(o, flush);
+    }
+    std::string_view Rest() const { return {buffer_.data(), used_}; }
+
+    char Delimiter() const { return delimiter_; }
+    // Where the next record goes, for a writer that puts it there itself and then commits it.
+    char* End() { return buffer_.data() + used_; }
+    // Records that reach past this make a whole block.
+    const char* Full() const { return buffer_.data() + kFlushAt; }
+    // Takes in the records up to `o`, and hands a whole block to `flush` when there is one.
+    template <typename Flush>
+    void Commit(char* o, Flush&& flush) {
         used_ = static_cast<size_t>(o - buffer_.data());
         if (used_ >= kFlushAt) {
             // whole blocks, so that every write fills the file's pages whole
@@ -399,7 +414,6 @@ class RecordWriter {
             std::memcpy(buffer_.data(), buffer_.data() + kFlushAt, used_);
         }
     }
-    std::string_view Rest() const { return {buffer_.data(), used_}; }
 
   private:
     static constexpr size_t kFlushAt = 1 << 16;
@@ -439,27 +453,319 @@ class RecordWriter {
     bool quotes_;
 };
 
-// Reads the log at `fd` in the pieces ReadLogLines takes (a line, its line end and a CR before
-// it cut off; at most kLogLinePiece characters), each handed over with 64 readable bytes after
-// it. A read error ends the log as its end would.
-template <typename Line>
-void ReadPaddedLines(int fd, Line&& line) {
+// --- progress lines of at most kShortLine characters ---
+//
+// Most progress lines are short. The line feeds, colons and NULs of a read of the log are found
+// 32 or 64 bytes at a time, a few kilobytes ahead of the lines being read, and a short line's
+// tags are taken from the two words of colons that cover it, one table look-up a colon, with no
+// search for each tag. A line near a NUL, a longer one or a piece of one goes the way above.
+
+constexpr size_t kShortLine = 128;
+
+#if defined(__x86_64__)
+#define OVRA_REPORT_AVX2 1
+// The words of ReadMasks for the `words` times 64 bytes at `p`, 32 bytes at a time. Written
+// without lambdas: they would not take the function's instruction set.
+__attribute__((target("avx2"))) void FindWordsAvx2(const char* p, size_t words, uint64_t* lineFeeds,
+                                                   uint64_t* colons, uint64_t* nuls) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i colon = _mm256_set1_epi8(':');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i beforeA = _mm256_set1_epi8('A' - 1);
+    const __m256i afterZ = _mm256_set1_epi8('Z' + 1);
+    for (size_t k = 0; k < words; ++k) {
+        uint64_t l = 0;
+        uint64_t c = 0;
+        uint64_t z = 0;
+        for (int j = 0; j < 2; ++j) {
+            const char* q = p + 64 * k + 32 * j;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
+            const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(before, beforeA),
+                                                   _mm256_cmpgt_epi8(afterZ, before));
+            const unsigned shift = 32 * static_cast<unsigned>(j);
+            l |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))}
+                 << shift;
+            c |= uint64_t{static_cast<uint32_t>(
+                     _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, colon), upper)))}
+                 << shift;
+            z |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)))}
+                 << shift;
+        }
+        lineFeeds[k] = l;
+        colons[k] = c;
+        nuls[k] = z;
+    }
+}
+#endif
+
+// Bit i of word k for byte 64 * k + i of one read of the log: its line feeds, the colons that
+// follow a capital letter (every tag ends in one) and its NULs. Three zero words follow the
+// last, so that the words of a short line starting anywhere in the read can be read.
+class ReadMasks {
+  public:
+    // Masks for the `n` bytes at `p`, which have one readable byte before them and 64 after
+    // them; none are found yet.
+    void Start(const char* p, size_t n) {
+        p_ = p;
+        n_ = n;
+        words_ = (n + 63) / 64;
+        found_ = 0;
+        lineFeeds_.resize(words_ + 3);
+        colons_.resize(words_ + 3);
+        nuls_.resize(words_ + 3);
+        for (size_t k = words_; k < words_ + 3; ++k) {
+            lineFeeds_[k] = colons_[k] = nuls_[k] = 0;
+        }
+    }
+    // Finds the words before word `end`. A read is taken in parts of a few kilobytes, each found
+    // just before its lines are read, so that its bytes are still in the nearest cache then.
+    void FindUpTo(size_t end) {
+        end = std::min(end, words_);
+        if (end <= found_) {
+            return;
+        }
+#if defined(OVRA_REPORT_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            FindWordsAvx2(p_ + 64 * found_, end - found_, lineFeeds_.data() + found_,
+                          colons_.data() + found_, nuls_.data() + found_);
+        } else
+#endif
+        {
+            for (size_t k = found_; k < end; ++k) {
+                const char* q = p_ + 64 * k;
+                const size_t have = std::min<size_t>(n_ - 64 * k, 64);
+                lineFeeds_[k] = ByteMask(q, have, '\n');
+                uint64_t colon = ByteMask(q, have, ':');
+                for (uint64_t m = colon; m != 0; m &= m - 1) {
+                    const char before = q[__builtin_ctzll(m) - 1];
+                    if (before < 'A' || before > 'Z') {
+                        colon &= ~(m & -m);
+                    }
+                }
+                colons_[k] = colon;
+                nuls_[k] = ByteMask(q, have, '\0');
+            }
+        }
+        if (end == words_ && n_ % 64 != 0) { // the padding after the last byte is no part of it
+            const uint64_t in = (uint64_t{1} << (n_ % 64)) - 1;
+            lineFeeds_[words_ - 1] &= in;
+            colons_[words_ - 1] &= in;
+            nuls_[words_ - 1] &= in;
+        }
+        found_ = end;
+    }
+    const std::vector<uint64_t>& LineFeeds() const {
+        return lineFeeds_;
+    }
+    // The colons among the 64 bytes from byte `at`, bit i for byte at + i.
+    uint64_t Colons(size_t at) const {
+        const size_t k = at / 64;
+        const unsigned r = at % 64;
+        return colons_[k] >> r | (colons_[k + 1] << 1) << (63 - r);
+    }
+    // Whether a NUL may stand among the kShortLine bytes from byte `at`.
+    bool NulNear(size_t at) const {
+        const size_t k = at / 64;
+        return (nuls_[k] | nuls_[k + 1] | nuls_[k + 2]) != 0;
+    }
+
+  private:
+    const char* p_ = nullptr;
+    size_t n_ = 0;
+    size_t words_ = 0;
+    size_t found_ = 0;
+    std::vector<uint64_t> lineFeeds_;
+    std::vector<uint64_t> colons_;
+    std::vector<uint64_t> nuls_;
+};
+
+// The slots of the four tags, and one for the colon of anything else.
+enum : uint8_t { kSlotFrame, kSlotElapsed, kSlotMemory, kSlotServer, kSlotNone };
+constexpr unsigned kSlots = kSlotNone + 1;
+
+// The slot of each two letters before a colon, as they stand in memory: one look-up a colon.
+struct SlotTable {
+    uint8_t slot[1 << 16];
+    constexpr SlotTable() : slot() {
+        for (uint8_t& s : slot) {
+            s = kSlotNone;
+        }
+        slot[Pair('F', 'R')] = kSlotFrame;
+        slot[Pair('T', 'M')] = kSlotElapsed;
+        slot[Pair('P', 'H')] = kSlotMemory;
+        slot[Pair('S', 'R')] = kSlotServer;
+    }
+};
+constexpr SlotTable kSlotTable;
+
+constexpr uint32_t kNoShortTag = UINT32_MAX;
+
+// The tags of the short line of `length` characters at `line`, by slot: the first occurrence of
+// each, kNoShortTag for one that is missing. `low` holds the colons of its first 64 bytes,
+// `high` those of the next 64, both read past its end.
+void FindShortTags(const char* line, size_t length, uint64_t low, uint64_t high,
+                   uint32_t (&tags)[kSlots]) {
+    low &= length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+    high &= length >= 128 ? ~uint64_t{0} : length <= 64 ? 0 : (uint64_t{1} << (length - 64)) - 1;
+    low &= ~uint64_t{3}; // a tag needs its two letters before the colon
+    std::fill(std::begin(tags), std::end(tags), kNoShortTag);
+    // the first of each tag is the one that stays: a colon takes its slot only from a later one
+    auto take = [&](uint64_t colons, const char* base) {
+        for (; colons != 0; colons &= colons - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(colons));
+            uint16_t letters;
+            std::memcpy(&letters, base + bit - 2, 2);
+            uint32_t& tag = tags[kSlotTable.slot[letters]];
+            tag = std::min(tag, static_cast<uint32_t>(base + bit - 2 - line));
+        }
+    };
+    take(low, line);
+    take(high, line + 64);
+}
+
+// The server word of a short line whose "SR:" stands at `at`: the first word after it and any
+// blanks before that word. The line end after the line (a CR or an LF) is a blank, and so ends
+// the word that reaches it.
+std::string_view ShortServer(const char* line, size_t length, uint32_t at) {
+    if (at == kNoShortTag) {
+        return {line, 0}; // its 16 bytes are copied all the same
+    }
+    size_t begin = at + 3;
+    unsigned blanks = Blanks16(line + begin);
+    if ((blanks & 1) != 0) { // blanks before the word: the rare case
+        while (begin < length && IsBlank(line[begin])) {
+            ++begin;
+        }
+        blanks = Blanks16(line + begin);
+    }
+    size_t end = begin;
+    while (blanks == 0) {
+        end += 16;
+        blanks = Blanks16(line + end);
+    }
+    end += static_cast<size_t>(__builtin_ctz(blanks));
+    return {line + begin, end - begin};
+}
+
+// The parts of a short record, each written at `o` and returning the end of what it wrote. They
+// take the place as a value and give it back: a place that lambdas shared by reference was kept
+// in memory, and every character stored could have changed it.
+template <bool kQuotes>
+char* Quote(char* o) {
+    if constexpr (kQuotes) {
+        *o++ = '"';
+    }
+    return o;
+}
+
+// The `count` characters of a line of `length` from column `from`, fewer when it stops sooner.
+template <bool kQuotes>
+char* ShortColumn(char* o, const char* line, size_t length, size_t from, size_t count,
+                  char delimiter) {
+    o = Quote<kQuotes>(o);
+    std::memcpy(o, line + from, 16);
+    if (length >= from + count) {
+        o += count;
+    } else { // a line that stops inside its time stamp
+        o += length > from ? length - from : 0;
+    }
+    o = Quote<kQuotes>(o);
+    *o = delimiter;
+    return o + 1;
+}
+
+// The number after the tag at `at` of a short line; the line end after it is no digit.
+template <bool kQuotes>
+[[gnu::always_inline]] inline char* ShortNumber(char* o, const char* line, size_t length,
+                                                uint32_t at, char delimiter) {
+    o = Quote<kQuotes>(o);
+    if (at == kNoShortTag) {
+        *o++ = '0';
+    } else {
+        // the digits as they stand when they are what writing their value gives: one to nine
+        // digits, and a leading zero only when it is the number 0
+        const char* digits = line + at + 3;
+        const size_t count = static_cast<size_t>(__builtin_ctz(~Digits16(digits)));
+        if (count - 1 < (digits[0] == '0' ? size_t{1} : size_t{9})) {
+            std::memcpy(o, digits, 16);
+            o += count;
+        } else {
+            o = std::to_chars(o, o + 16, NumberAt(std::string_view(line, length), at)).ptr;
+        }
+    }
+    o = Quote<kQuotes>(o);
+    *o = delimiter;
+    return o + 1;
+}
+
+// Writes the record of the short progress line of `length` characters at `line` at `o`, and
+// returns its end.
+template <bool kQuotes>
+char* ShortRecord(char* o, const char* line, size_t length, const uint32_t (&tags)[kSlots],
+                  std::string_view server, char delimiter) {
+    o = ShortColumn<kQuotes>(o, line, length, kJobLogDate, kJobLogDateLength, delimiter);
+    o = ShortColumn<kQuotes>(o, line, length, kJobLogTime, kJobLogTimeLength, delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotFrame], delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotElapsed], delimiter);
+    o = ShortNumber<kQuotes>(o, line, length, tags[kSlotMemory], delimiter);
+    o = Quote<kQuotes>(o);
+    const size_t shown = std::min(server.size(), kLogTextLimit);
+    std::memcpy(o, server.data(), 16);
+    for (size_t at = 16; at < shown; at += 16) {
+        std::memcpy(o + at, server.data() + at, 16);
+    }
+    o = Quote<kQuotes>(o + shown);
+    o[0] = '\r';
+    o[1] = '\n';
+    return o + 2;
+}
+
+bool BeginsWithPrg(const char* line) {
+    uint32_t first;
+    std::memcpy(&first, line, 4);
+    return (first & 0xFFFFFF) == (Pair('P', 'R') | uint32_t{'G'} << 16);
+}
+
+// Writes the records of the log at `fd` to `records`: its lines taken as ReadLogLines takes them
+// (a line, its line end and a CR before it cut off; at most kLogLinePiece characters), read in
+// large blocks. A read error ends the log as its end would; a failed write ends the reading.
+template <bool kQuotes, typename Flush>
+void AddRecords(int fd, const std::string* filter, RecordWriter& records, const bool& failed,
+                Flush&& flush) {
     constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
     constexpr size_t kPad = 64;
-    // a piece begun in the last read is moved to the front before the next
-    std::vector<char> buffer(kLogLinePiece + kRead + kPad, '\0');
+    // a piece begun in the last read is moved to the front before the next; a byte before the
+    // front is read for the colons there
+    std::vector<char> storage(1 + kLogLinePiece + kRead + kPad, '\0');
+    char* const buffer = storage.data() + 1;
+    ReadMasks masks;
+    ProgressFields fields;
+    const char delimiter = records.Delimiter();
+    const char* const full = records.Full();
+    char* o = records.End(); // the short lines' records are put here, and committed when full
+    auto other = [&](std::string_view line) {
+        if (ReadProgressFields(line, true, fields) &&
+            (filter == nullptr || fields.server == *filter)) {
+            records.Commit(o, flush);
+            records.Add(fields, flush);
+            o = records.End();
+        }
+    };
     size_t kept = 0;
-    for (;;) {
+    while (!failed) {
         ssize_t n;
         do {
-            n = ::read(fd, buffer.data() + kept, kRead);
+            n = ::read(fd, buffer + kept, kRead);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             n = 0; // as at the end: what was read is reported
         }
         const size_t have = kept + static_cast<size_t>(n);
-        const std::string_view text(buffer.data(), have);
-        std::memset(buffer.data() + have, 0, kPad);
+        const char* const text = buffer;
+        std::memset(buffer + have, 0, kPad);
+        masks.Start(text, have);
         size_t from = 0;
         auto piece = [&](size_t length) {
             // a line end, and a CR before it, are not part of the line (LogPieceLine)
@@ -470,26 +776,58 @@ void ReadPaddedLines(int fd, Line&& line) {
                     --end;
                 }
             }
-            line(text.substr(from, end - from));
+            other(std::string_view(text + from, end - from));
             from += length;
         };
-        ForEachLineFeed(text, [&](size_t lf) {
-            while (lf - from >= kLogLinePiece) {
-                piece(kLogLinePiece);
+        const std::vector<uint64_t>& lineFeeds = masks.LineFeeds();
+        constexpr size_t kPart = 128; // words of masks found at a time: 8 KB of the log
+        for (size_t k = 0; 64 * k < have; ++k) {
+            if (k % kPart == 0) {
+                // the lines that end in this part, and the two words of colons after each start
+                masks.FindUpTo(k + kPart + 3);
             }
-            piece(lf + 1 - from);
-        });
+            for (uint64_t mask = lineFeeds[k]; mask != 0; mask &= mask - 1) {
+                const size_t lf = 64 * k + static_cast<size_t>(__builtin_ctzll(mask));
+                while (lf - from >= kLogLinePiece) {
+                    piece(kLogLinePiece);
+                }
+                const size_t begin = from;
+                const size_t length = lf - begin - (lf > begin && text[lf - 1] == '\r');
+                from = lf + 1;
+                const char* const line = text + begin;
+                if (length < 3 || !BeginsWithPrg(line)) {
+                    continue;
+                }
+                if (length > kShortLine || masks.NulNear(begin)) {
+                    other(std::string_view(line, length));
+                    continue;
+                }
+                uint32_t tags[kSlots];
+                FindShortTags(line, length, masks.Colons(begin), masks.Colons(begin + 64), tags);
+                const std::string_view server = ShortServer(line, length, tags[kSlotServer]);
+                if (filter != nullptr && server != *filter) {
+                    continue;
+                }
+                o = ShortRecord<kQuotes>(o, line, length, tags, server, delimiter);
+                if (o >= full) {
+                    records.Commit(o, flush);
+                    o = records.End();
+                }
+            }
+        }
         while (have - from >= kLogLinePiece) {
             piece(kLogLinePiece);
         }
+        if (n == 0 && from < have) {
+            piece(have - from); // the last line, without its line end
+        }
+        records.Commit(o, flush);
+        o = records.End();
         if (n == 0) {
-            if (from < have) {
-                piece(have - from); // the last line, without its line end
-            }
             return;
         }
         kept = have - from;
-        std::memmove(buffer.data(), buffer.data() + from, kept);
+        std::memmove(buffer, buffer + from, kept);
     }
 }
 
@@ -555,14 +893,12 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
         AppendColumnLine(head, delimiter);
         write(head);
         RecordWriter records(delimiter, choices.useQuotes);
-        ProgressFields fields;
-        ReadPaddedLines(log.Get(), [&](std::string_view line) {
-            if (failed || !ReadProgressFields(line, true, fields) ||
-                (serverFilter && fields.server != *serverFilter)) {
-                return;
-            }
-            records.Add(fields, write);
-        });
+        const std::string* filter = serverFilter ? &*serverFilter : nullptr;
+        if (choices.useQuotes) {
+            AddRecords<true>(log.Get(), filter, records, failed, write);
+        } else {
+            AddRecords<false>(log.Get(), filter, records, failed, write);
+        }
         write(records.Rest());
     } else {
         write(head);

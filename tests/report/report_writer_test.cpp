@@ -399,6 +399,38 @@ TEST_F(ReportWriter, WritesWhatReadingEachLineLiterallyGives) {
     }
 }
 
+// Short lines take their tags from the colons of the 64-byte words that cover them, and longer
+// ones are read apart: lines of every length from a few characters to past a piece, each with
+// its tags at its very end and again just past the first 64 bytes, so that every place of a tag
+// against a word's edge and against the line's end comes up, followed by the next line's tags.
+TEST_F(ReportWriter, TagsAtEveryPlaceOfShortAndLongLines) {
+    std::string text;
+    for (size_t length = 3; length < 300; ++length) {
+        for (const char* end : {"\n", "\r\n"}) {
+            std::string line = "PRG 2026/12/20 10:00:02 ";
+            const std::string tail = "SR:s" + std::to_string(length) + " FR:12 TM:034 PH:5";
+            line.resize(std::max(line.size(), length > tail.size() ? length - tail.size() : 0),
+                        'w');
+            line = (line + tail).substr(0, length);
+            text += line + end;
+            // the tags again, the first of them straddling the 64th byte
+            std::string early = "PRG 2026/12/20 10:00:03 ";
+            early.resize(std::min<size_t>(length, 62), 'e');
+            text += (early + "FR:9 SR:t PH:1 " + std::string(length % 70, 'y') + "FR:4") + end;
+        }
+    }
+    WriteWholeFile(log, text);
+    for (const bool quotes : {false, true}) {
+        const std::string expected = "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n" +
+                                     LiteralRecords(log, '\t', quotes, std::nullopt);
+        EXPECT_EQ(Report(FixtureJob(), ReportChoices{1, 0, quotes}), expected);
+        const std::string chosen = "s100";
+        EXPECT_EQ(Report(FixtureJob(), ReportChoices{1, 0, quotes}, chosen),
+                  "DATE\tTIME\tFRAME\tELAPSED\tMEMORY\tSERVER\r\n" +
+                      LiteralRecords(log, '\t', quotes, chosen));
+    }
+}
+
 // A report the file system cannot take whole: a device that is always full, and a file size
 // limit that stands in for a full disk. Small reports fail only when the stream's buffer is
 // flushed, large ones while they are written.
