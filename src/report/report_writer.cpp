@@ -462,6 +462,8 @@ class RecordWriter {
 
 constexpr size_t kShortLine = 128;
 
+bool useVectorScan = true;
+
 #if defined(__x86_64__)
 #define OVRA_REPORT_AVX2 1
 // The words of ReadMasks for the `words` times 64 bytes at `p`, 32 bytes at a time. Written
@@ -527,7 +529,7 @@ class ReadMasks {
         }
 #if defined(OVRA_REPORT_AVX2)
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) {
+        if (avx2 && useVectorScan) {
             FindWordsAvx2(p_ + 64 * found_, end - found_, lineFeeds_.data() + found_,
                           colons_.data() + found_, nuls_.data() + found_);
         } else
@@ -861,6 +863,10 @@ std::optional<ProgressEntry> ReadProgressEntry(std::string_view line) {
     };
     return ProgressEntry{f.date,           f.time,          value(f.frame),
                          value(f.elapsed), value(f.memory), f.server};
+}
+
+void UseVectorByteScan(bool use) {
+    useVectorScan = use;
 }
 
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,

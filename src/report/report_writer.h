@@ -44,3 +44,8 @@ enum class ReportResult {
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
                          const JobRecord& job, const ReportChoices& choices,
                          const std::optional<std::string>& serverFilter = std::nullopt);
+
+// Whether a report finds its line feeds and colons with the processor's vector instructions
+// where it has them (the default) or with the plain loop every processor runs. The tests run
+// both, so that the plain way is checked on a machine that would not take it.
+void UseVectorByteScan(bool use);

@@ -373,11 +373,26 @@ std::string RandomJobLog(std::mt19937& random, size_t bytes) {
     return text;
 }
 
+// The comparisons with the literal reading run with the vector byte scan and with the plain one.
+class ReportWriterScans : public ReportWriter, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        ReportWriter::SetUp();
+        UseVectorByteScan(GetParam());
+    }
+    void TearDown() override { UseVectorByteScan(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Scans, ReportWriterScans, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& scan) {
+                             return scan.param ? "Vector" : "Plain";
+                         });
+
 // The report reads its lines 64 bytes at a time, finds every tag of a line in one pass and
 // copies the numbers that stand as they would be written: over random logs, in every layout,
 // with and without a chosen server, it writes what reading each line literally gives. A few logs
 // are longer than one read of the file.
-TEST_F(ReportWriter, WritesWhatReadingEachLineLiterallyGives) {
+TEST_P(ReportWriterScans, WritesWhatReadingEachLineLiterallyGives) {
     std::mt19937 random(20261221);
     const char delimiters[] = {'\t', ',', ' '};
     for (int round = 0; round < 60; ++round) {
@@ -403,7 +418,7 @@ TEST_F(ReportWriter, WritesWhatReadingEachLineLiterallyGives) {
 // ones are read apart: lines of every length from a few characters to past a piece, each with
 // its tags at its very end and again just past the first 64 bytes, so that every place of a tag
 // against a word's edge and against the line's end comes up, followed by the next line's tags.
-TEST_F(ReportWriter, TagsAtEveryPlaceOfShortAndLongLines) {
+TEST_P(ReportWriterScans, TagsAtEveryPlaceOfShortAndLongLines) {
     std::string text;
     for (size_t length = 3; length < 300; ++length) {
         for (const char* end : {"\n", "\r\n"}) {
