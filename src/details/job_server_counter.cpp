@@ -29,7 +29,7 @@ bool JobServerCounter::Known(uint32_t id) const {
     }
 }
 
-JobServerCounts JobServerCounter::Count(std::span<const JobServerEntry> entries) {
+JobServerCounts JobServerCounter::Count(std::span<const JobServer> entries) {
     const size_t n = entries.size();
     if (lastId_.size() < n) {
         // a position not seen yet holds id 0 as unknown; id 0 itself is looked up once
@@ -43,7 +43,7 @@ JobServerCounts JobServerCounter::Count(std::span<const JobServerEntry> entries)
     }
     uint32_t* lastId = lastId_.data();
     uint8_t* lastKnown = lastKnown_.data();
-    const JobServerEntry* in = entries.data();
+    const JobServer* in = entries.data();
     int total = 0;
     int working = 0;
     int failed = 0;

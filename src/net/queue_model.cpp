@@ -16,6 +16,89 @@ std::string FoldServerName(std::string_view name) {
     return folded;
 }
 
+// --- the tree items of a job's entries -------------------------------------------------
+
+TreeItemHandle EntryItems::OfAmongItemless(size_t e) const {
+    const auto at = std::lower_bound(list_.begin(), list_.end(), static_cast<int32_t>(e));
+    if (at != list_.end() && static_cast<size_t>(*at) == e) {
+        return 0;
+    }
+    return first_ + static_cast<TreeItemHandle>(e - static_cast<size_t>(at - list_.begin()));
+}
+
+int EntryItems::Find(TreeItemHandle handle, size_t count) const {
+    if (each_) {
+        const auto at = std::find(list_.begin(), list_.end(), handle);
+        return at == list_.end() ? -1 : static_cast<int>(at - list_.begin());
+    }
+    if (handle == 0) {
+        if (first_ == 0) {
+            return count == 0 ? -1 : 0;
+        }
+        return list_.empty() ? -1 : list_.front();
+    }
+    const int64_t row = int64_t{handle} - first_;
+    if (first_ == 0 || row < 0 || row >= static_cast<int64_t>(count - list_.size())) {
+        return -1;
+    }
+    // the row-th entry that has an item
+    auto e = static_cast<size_t>(row);
+    for (const int32_t itemless : list_) {
+        if (static_cast<size_t>(itemless) > e) {
+            break;
+        }
+        ++e;
+    }
+    return static_cast<int>(e);
+}
+
+void EntryItems::Inserted(size_t e) {
+    if (each_) {
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(e), 0);
+        return;
+    }
+    if (first_ == 0) {
+        return;
+    }
+    auto at = std::lower_bound(list_.begin(), list_.end(), static_cast<int32_t>(e));
+    for (auto later = at; later != list_.end(); ++later) {
+        ++*later;
+    }
+    list_.insert(at, static_cast<int32_t>(e));
+}
+
+void EntryItemsBuilder::AddOther(TreeItemHandle handle) {
+    if (!out_.each_) {
+        if (handle == 0) {
+            out_.list_.push_back(static_cast<int32_t>(count_++));
+            return;
+        }
+        if (rows_ == 0) {
+            out_.first_ = handle;
+            rows_ = 1;
+            ++count_;
+            return;
+        }
+        // not in a row: one handle per entry from now on
+        std::vector<int32_t> each(count_);
+        for (size_t e = 0; e < count_; ++e) {
+            each[e] = out_.Of(e);
+        }
+        out_.list_ = std::move(each);
+        out_.each_ = true;
+    }
+    out_.list_.push_back(handle);
+    ++count_;
+}
+
+EntryItems EntryItemsBuilder::Finish() {
+    if (!out_.each_ && out_.first_ == 0) {
+        out_.list_.clear(); // no entry has an item
+    }
+    out_.list_.shrink_to_fit();
+    return std::move(out_);
+}
+
 QueueModel::QueueModel() {
     servers_.reserve(64);
     serverFolded_.reserve(64);
@@ -96,7 +179,7 @@ JobServerSummary QueueModel::GetJobServerSummary(int job) const {
     }
     // Only an entry that would tell something new is looked up: the tree asks this for every
     // job of a big farm, and most entries say what the first working one already said.
-    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+    for (const JobServer& e : jobs_[static_cast<size_t>(job)].entries) {
         const bool failed = IsFailedState(e.state);
         if (!failed && (summary.working || !IsWorkingState(e.state))) {
             continue;
@@ -195,11 +278,11 @@ void QueueModel::InsertJobServerEntry(int job, const JobServerEntry& entry) {
     if (!ValidJob(job)) {
         return;
     }
-    InsertEntry(job, entry);
+    InsertEntry(job, KeptEntry(entry));
     Touched(job);
 }
 
-void QueueModel::InsertEntry(int job, const JobServerEntry& entry) {
+void QueueModel::InsertEntry(int job, const JobServer& entry) {
     EnsureRanks();
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
     size_t pos = entries.size();
@@ -214,17 +297,18 @@ void QueueModel::InsertEntry(int job, const JobServerEntry& entry) {
         }
     }
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    jobs_[static_cast<size_t>(job)].entryItems.Inserted(pos);
     InvalidateEntries(job);
 }
 
 void QueueModel::AppendMissingExcluded(int job) {
     std::unordered_set<uint32_t> listed;
-    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+    for (const JobServer& e : jobs_[static_cast<size_t>(job)].entries) {
         listed.insert(e.serverId);
     }
     for (const ServerRecord& server : servers_) {
         if (listed.insert(server.id).second) {
-            InsertEntry(job, JobServerEntry{server.id, kExcludedFromJob, 0, 0});
+            InsertEntry(job, JobServer{server.id, kExcludedFromJob});
         }
     }
 }
@@ -246,7 +330,7 @@ void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> rec
     if (!entries.empty()) {
         // not a fresh job: what is there already decides where the new entries go
         for (const JobServerEntry& e : received) {
-            InsertEntry(job, e);
+            InsertEntry(job, KeptEntry(e));
         }
         AppendMissingExcluded(job);
         return;
@@ -261,14 +345,14 @@ void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> rec
     Arrange(received);
     entries.reserve(arrangement_.size()); // filled in place: no zeroing pass first
     for (const int from : arrangement_) {
-        entries.push_back(from >= 0 ? received[static_cast<size_t>(from)]
-                                    : JobServerEntry{servers_[static_cast<size_t>(-from - 1)].id,
-                                                     kExcludedFromJob, 0, 0});
+        entries.push_back(
+            from >= 0 ? KeptEntry(received[static_cast<size_t>(from)])
+                      : JobServer{servers_[static_cast<size_t>(-from - 1)].id, kExcludedFromJob});
     }
     InvalidateEntries(job);
 }
 
-bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
+bool QueueModel::PlaceByRank(std::vector<JobServer>& entries,
                              std::span<const JobServerEntry> received) {
     // With every id and every folded name in the table its own, a fresh job holds one entry
     // per server in rank order: each received entry has its rank's place and the places left
@@ -289,7 +373,8 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
             apart |= received[i].serverId ^ idOfRank[i];
         }
         if (apart == 0) {
-            entries.assign(received.begin(), received.end());
+            entries.resize(n);
+            std::transform(received.begin(), received.end(), entries.begin(), KeptEntry);
             return true;
         }
     }
@@ -326,13 +411,13 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
     size_t u = 0;
     auto unknownsBehind = [&](int rank) {
         for (; u < unknowns && behind[u] == rank; ++u) {
-            entries.push_back(received[static_cast<size_t>(unknown[u])]);
+            entries.push_back(KeptEntry(received[static_cast<size_t>(unknown[u])]));
         }
     };
     unknownsBehind(-1);
     for (size_t r = 0; r < n; ++r) {
-        entries.push_back(from[r] >= 0 ? received[static_cast<size_t>(from[r])]
-                                       : JobServerEntry{idOfRank[r], kExcludedFromJob, 0, 0});
+        entries.push_back(from[r] >= 0 ? KeptEntry(received[static_cast<size_t>(from[r])])
+                                       : JobServer{idOfRank[r], kExcludedFromJob});
         unknownsBehind(static_cast<int>(r));
     }
     return true;

@@ -23,11 +23,73 @@
 #include <unordered_map>
 #include <vector>
 
+// The tree items of a job's entries, without a handle per entry: the tree gives the items of a
+// job's servers handles in a row, so an entry's handle is the first one plus the number of
+// entries before it that have an item. Kept as that first handle and the entries that have no
+// item (a server the table does not know), or, should the handles ever not be in a row, one
+// handle per entry.
+class EntryItems {
+  public:
+    // The handle of entry `e` of `count`, 0 for none.
+    TreeItemHandle Of(size_t e) const {
+        if (each_) {
+            return list_[e];
+        }
+        if (first_ == 0) {
+            return 0;
+        }
+        if (list_.empty()) {
+            return first_ + static_cast<TreeItemHandle>(e);
+        }
+        return OfAmongItemless(e);
+    }
+    // The first of `count` entries whose handle is `handle`, or -1.
+    int Find(TreeItemHandle handle, size_t count) const;
+    // An entry with no item was put in at `e`, before the one that was there.
+    void Inserted(size_t e);
+
+  private:
+    friend class EntryItemsBuilder;
+    TreeItemHandle OfAmongItemless(size_t e) const;
+
+    TreeItemHandle first_ = 0; // 0: no entry has an item (unless each_)
+    bool each_ = false;
+    // the entries without an item, ascending; or with each_, every entry's handle
+    std::vector<int32_t> list_;
+};
+
+// Takes the entries' handles one after the other, from the first entry on.
+class EntryItemsBuilder {
+  public:
+    void Add(TreeItemHandle handle) {
+        if (!out_.each_ && rows_ > 0 &&
+            handle == out_.first_ + static_cast<TreeItemHandle>(rows_)) {
+            ++rows_;
+            ++count_;
+            return;
+        }
+        AddOther(handle);
+    }
+    EntryItems Finish();
+
+  private:
+    void AddOther(TreeItemHandle handle);
+    EntryItems out_;
+    size_t rows_ = 0;  // entries with an item so far
+    size_t count_ = 0; // entries taken
+};
+
 struct JobEntry {
     JobRecord record{};
     std::string logPath; // the local log cache file, empty until the log is fetched
-    std::vector<JobServerEntry> entries;
+    std::vector<JobServer> entries;
     TreeItemHandle treeItem = 0;
+    EntryItems entryItems; // the tree items of the entries
+
+    // The handle of the tree item of entry `e`; 0 for none.
+    TreeItemHandle EntryItem(size_t e) const { return entryItems.Of(e); }
+    // The first entry whose tree item has that handle, or -1.
+    int EntryOfItem(TreeItemHandle handle) const { return entryItems.Find(handle, entries.size()); }
 };
 
 struct JobServerSummary {
@@ -106,10 +168,15 @@ class QueueModel {
         if (!ValidJob(job)) {
             return;
         }
-        auto& entries = jobs_[static_cast<size_t>(job)].entries;
+        JobEntry& j = jobs_[static_cast<size_t>(job)];
+        const std::vector<JobServer>& entries = j.entries;
+        EntryItemsBuilder items;
         for (size_t e = 0; e < entries.size(); ++e) {
-            visit(e, static_cast<const JobServerEntry&>(entries[e]), entries[e].treeItem);
+            TreeItemHandle handle = j.EntryItem(e);
+            visit(e, entries[e], handle);
+            items.Add(handle);
         }
+        j.entryItems = items.Finish();
     }
 
     // Each tells its listeners once done: QueueCleared, JobRemoved, AllJobsRemoved. ClearQueue
@@ -133,7 +200,7 @@ class QueueModel {
     void NoteLoadedJobs(int count);
     void RememberJob(int job);
     void ClearTables();
-    void InsertEntry(int job, const JobServerEntry& entry);
+    void InsertEntry(int job, const JobServer& entry);
     void PlaceLoadedEntries(int job, std::span<const JobServerEntry> received);
 
     struct EntryIndex {
@@ -172,8 +239,7 @@ class QueueModel {
     // A fresh job's entries written in place when the table's ids and names are all
     // distinct and the job lists each known server at most once; false, having written
     // nothing, otherwise.
-    bool PlaceByRank(std::vector<JobServerEntry>& entries,
-                     std::span<const JobServerEntry> received);
+    bool PlaceByRank(std::vector<JobServer>& entries, std::span<const JobServerEntry> received);
     std::vector<int> scratchFrom_;
     // Any other fresh job: where each of its entries comes from, in order (an index into the
     // received ones, or -1 - k for the excluded entry of server k).

@@ -246,6 +246,64 @@ TEST(QueueModel, IndexesFollowRemovalsAndTreeItems) {
     EXPECT_EQ(m.JobOrder().size(), 2u); // not the queue's to clear
 }
 
+// The model keeps the entries' tree items as a first handle and the entries without one; what
+// it answers must be what one handle per entry, set by the tree's pass and moved by inserts,
+// would answer: handles in a row with gaps, none at all, and handles out of a row.
+TEST(EntryTreeItems, MatchOneHandlePerEntry) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        QueueModel m;
+        const int servers = 1 + static_cast<int>(rng() % 12);
+        for (int s = 0; s < servers; ++s) {
+            m.AppendServer(MakeServer("s" + std::to_string(s), static_cast<uint32_t>(s + 1)));
+        }
+        const int job = m.AppendJob(MakeJob("job", 0));
+        m.AddLoadedEntries(job, {});
+        std::vector<TreeItemHandle> literal(m.Job(job).entries.size(), 0);
+        auto check = [&] {
+            const JobEntry& j = m.Job(job);
+            ASSERT_EQ(j.entries.size(), literal.size());
+            for (size_t e = 0; e < literal.size(); ++e) {
+                ASSERT_EQ(j.EntryItem(e), literal[e]) << "round " << round << " entry " << e;
+            }
+            for (TreeItemHandle h = -1; h < 40; ++h) {
+                const auto at = std::find(literal.begin(), literal.end(), h);
+                const int want = at == literal.end() ? -1 : static_cast<int>(at - literal.begin());
+                ASSERT_EQ(j.EntryOfItem(h), want) << "round " << round << " handle " << h;
+            }
+        };
+        for (int step = 0; step < 4; ++step) {
+            if (rng() % 2 == 0) {
+                // the tree's pass: a row of handles from `first`, some entries passed over, and
+                // now and then one out of the row
+                const auto first = static_cast<TreeItemHandle>(1 + rng() % 8);
+                TreeItemHandle next = first;
+                const bool none = rng() % 5 == 0;
+                m.VisitEntryTreeItems(job, [&](size_t e, const JobServer&, TreeItemHandle& h) {
+                    if (none || rng() % 4 == 0) {
+                        h = rng() % 3 == 0 ? h : 0; // left as it was, or no item
+                    } else {
+                        h = rng() % 9 == 0 ? static_cast<TreeItemHandle>(rng() % 30) : next++;
+                    }
+                    literal[e] = h;
+                });
+            } else {
+                // an entry of a server the table lacks: it goes last, with no item
+                m.InsertJobServerEntry(job, Entry(static_cast<uint32_t>(100 + step)));
+                literal.push_back(0);
+            }
+            check();
+        }
+        // a server the table knows goes in by name, among the others' entries
+        const std::vector<uint32_t> before = Ids(m, job);
+        m.InsertJobServerEntry(job, Entry(static_cast<uint32_t>(1 + rng() % servers)));
+        const std::vector<uint32_t> after = Ids(m, job);
+        const auto at = std::mismatch(before.begin(), before.end(), after.begin()).first;
+        literal.insert(literal.begin() + (at - before.begin()), 0);
+        check();
+    }
+}
+
 TEST(GetJobServerSummary, FlagsFromKnownServersOnly) {
     struct Case {
         std::vector<std::pair<uint32_t, int32_t>> entries;
