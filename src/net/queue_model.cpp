@@ -221,7 +221,7 @@ int QueueModel::AppendJob(const JobRecord& record) {
     }
     const bool inStep = InStep();
     int index = JobCount();
-    jobs_.emplace_back().record = record;
+    jobs_.emplace_back(record); // the record copied in once, not zeroed first
     entryIndexes_.emplace_back();
     // the job indexes are built again at the next look-up, once for a whole load
     jobIndexesDirty_ = true;
@@ -257,9 +257,15 @@ void QueueModel::EnsureRanks() const {
                    serverFirst_[static_cast<size_t>(order[i])] == order[i];
     }
     serverIdByRank_.clear();
+    serverByRank_.clear();
+    serverIdAt_.clear();
     if (distinct) {
         for (const int k : order) {
             serverIdByRank_.push_back(servers_[static_cast<size_t>(k)].id);
+        }
+        serverByRank_ = std::move(order);
+        for (const ServerRecord& server : servers_) {
+            serverIdAt_.push_back(server.id);
         }
     }
     ranksDirty_ = false;
@@ -378,6 +384,9 @@ bool QueueModel::PlaceByRank(std::vector<JobServer>& entries,
             return true;
         }
     }
+    if (PlaceInTableOrder(entries, received)) {
+        return true;
+    }
     scratchFrom_.assign(n, -1);
     int* from = scratchFrom_.data();
     scratchUnknown_.clear();
@@ -419,6 +428,45 @@ bool QueueModel::PlaceByRank(std::vector<JobServer>& entries,
         entries.push_back(from[r] >= 0 ? KeptEntry(received[static_cast<size_t>(from[r])])
                                        : JobServer{idOfRank[r], kExcludedFromJob});
         unknownsBehind(static_cast<int>(r));
+    }
+    return true;
+}
+
+bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
+                                   std::span<const JobServerEntry> received) {
+    // Managers list a job's servers in the order of their table, leaving out those the job does
+    // not name: one walk along the table gives each server its state in the job, and one pass
+    // writes the places in rank order. Which servers are left out is anyone's guess, so the
+    // walk does not branch on it. Anything else (an id the table lacks, one out of table order
+    // or listed twice) leaves received entries over at the table's end, and is placed by rank.
+    const size_t n = serverIdAt_.size();
+    const size_t m = received.size();
+    if (m > n) {
+        return false;
+    }
+    scratchStates_.resize(n);
+    int32_t* stateAt = scratchStates_.data();
+    const uint32_t* idAt = serverIdAt_.data();
+    const JobServerEntry* in = received.data();
+    size_t i = 0;
+    size_t k = 0;
+    for (; k < n && i < m; ++k) {
+        // all ones when the entry is this server's
+        const uint32_t listed = 0u - static_cast<uint32_t>(idAt[k] == in[i].serverId);
+        stateAt[k] = static_cast<int32_t>((static_cast<uint32_t>(in[i].state) & listed) |
+                                          (static_cast<uint32_t>(kExcludedFromJob) & ~listed));
+        i += listed & 1u;
+    }
+    if (i < m) {
+        return false;
+    }
+    std::fill(stateAt + k, stateAt + n, kExcludedFromJob);
+    entries.resize(n);
+    JobServer* out = entries.data();
+    const int* serverOfRank = serverByRank_.data();
+    const uint32_t* idOfRank = serverIdByRank_.data();
+    for (size_t r = 0; r < n; ++r) {
+        out[r] = {idOfRank[r], stateAt[serverOfRank[r]]};
     }
     return true;
 }
@@ -646,6 +694,8 @@ void QueueModel::ClearTables() {
     serverRank_.clear();
     serverFirst_.clear();
     serverIdByRank_.clear();
+    serverByRank_.clear();
+    serverIdAt_.clear();
     ranksDirty_ = false;
 }
 

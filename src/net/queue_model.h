@@ -226,6 +226,8 @@ class QueueModel {
     mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
     // Server id of each rank, kept only while no two servers share an id or a folded name
     mutable std::vector<uint32_t> serverIdByRank_;
+    mutable std::vector<int> serverByRank_;    // and the table position of each rank
+    mutable std::vector<uint32_t> serverIdAt_; // the table's ids, in table order
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;
@@ -240,6 +242,10 @@ class QueueModel {
     // distinct and the job lists each known server at most once; false, having written
     // nothing, otherwise.
     bool PlaceByRank(std::vector<JobServer>& entries, std::span<const JobServerEntry> received);
+    // The same for a job that lists some of the servers in table order, each once.
+    bool PlaceInTableOrder(std::vector<JobServer>& entries,
+                           std::span<const JobServerEntry> received);
+    std::vector<int32_t> scratchStates_;
     std::vector<int> scratchFrom_;
     // Any other fresh job: where each of its entries comes from, in order (an index into the
     // received ones, or -1 - k for the excluded entry of server k).

@@ -135,6 +135,22 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
                 in.push_back(in[rng() % in.size()]);
             }
             if (rng() % 5 == 0) {
+                // what managers send as well: some of the servers in table order, now and then
+                // with one the table lacks or one out of that order
+                in.clear();
+                for (int s = 0; s < servers; ++s) {
+                    if (rng() % 4 != 0) {
+                        in.push_back(Entry(static_cast<uint32_t>(s + 1),
+                                           kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                    }
+                }
+                if (!in.empty() && rng() % 4 == 0) {
+                    const auto at = static_cast<std::ptrdiff_t>(rng() % in.size());
+                    in.insert(in.begin() + at, rng() % 2 == 0
+                                                   ? Entry(static_cast<uint32_t>(servers + 1))
+                                                   : in.back());
+                }
+            } else if (rng() % 5 == 0) {
                 // what managers send: every server once, in the order of the names, or all but
                 // one of them, or one more the table lacks at the end
                 in.clear();
