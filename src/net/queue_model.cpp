@@ -259,6 +259,7 @@ void QueueModel::EnsureRanks() const {
     serverIdByRank_.clear();
     serverByRank_.clear();
     serverIdAt_.clear();
+    serverPosOfId_.clear();
     if (distinct) {
         for (const int k : order) {
             serverIdByRank_.push_back(servers_[static_cast<size_t>(k)].id);
@@ -266,6 +267,17 @@ void QueueModel::EnsureRanks() const {
         serverByRank_ = std::move(order);
         for (const ServerRecord& server : servers_) {
             serverIdAt_.push_back(server.id);
+        }
+        // Farms number their servers by address, mostly from one subnet: when the ids lie
+        // close together, a table from id to position finds each entry's server at once.
+        const auto [low, high] = std::minmax_element(serverIdAt_.begin(), serverIdAt_.end());
+        const size_t span = static_cast<size_t>(*high - *low) + 1;
+        if (span <= std::max<size_t>(4096, 16 * servers_.size())) {
+            serverIdLow_ = *low;
+            serverPosOfId_.assign(span, -1);
+            for (size_t k = 0; k < servers_.size(); ++k) {
+                serverPosOfId_[serverIdAt_[k] - *low] = static_cast<int>(k);
+            }
         }
     }
     ranksDirty_ = false;
@@ -444,23 +456,44 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
     if (m > n) {
         return false;
     }
-    scratchStates_.resize(n);
+    // one more place, where an entry of no server of the table is written
+    scratchStates_.assign(n + 1, kExcludedFromJob);
     int32_t* stateAt = scratchStates_.data();
-    const uint32_t* idAt = serverIdAt_.data();
     const JobServerEntry* in = received.data();
-    size_t i = 0;
-    size_t k = 0;
-    for (; k < n && i < m; ++k) {
-        // all ones when the entry is this server's
-        const uint32_t listed = 0u - static_cast<uint32_t>(idAt[k] == in[i].serverId);
-        stateAt[k] = static_cast<int32_t>((static_cast<uint32_t>(in[i].state) & listed) |
-                                          (static_cast<uint32_t>(kExcludedFromJob) & ~listed));
-        i += listed & 1u;
+    if (!serverPosOfId_.empty()) {
+        // each entry's server at once; the positions found must rise
+        const int* posOfId = serverPosOfId_.data();
+        const size_t span = serverPosOfId_.size();
+        int last = -1;
+        bool rising = true;
+        for (size_t i = 0; i < m; ++i) {
+            const size_t offset = in[i].serverId - serverIdLow_;
+            if (offset >= span) {
+                return false;
+            }
+            const int k = posOfId[offset];
+            rising &= k > last;
+            last = k;
+            stateAt[k < 0 ? n : static_cast<size_t>(k)] = in[i].state;
+        }
+        if (!rising) {
+            return false;
+        }
+    } else {
+        // the next entry is the next server's or not; which, is anyone's guess
+        const uint32_t* idAt = serverIdAt_.data();
+        size_t i = 0;
+        for (size_t k = 0; k < n && i < m; ++k) {
+            // all ones when the entry is this server's
+            const uint32_t listed = 0u - static_cast<uint32_t>(idAt[k] == in[i].serverId);
+            stateAt[k] = static_cast<int32_t>((static_cast<uint32_t>(in[i].state) & listed) |
+                                              (static_cast<uint32_t>(kExcludedFromJob) & ~listed));
+            i += listed & 1u;
+        }
+        if (i < m) {
+            return false;
+        }
     }
-    if (i < m) {
-        return false;
-    }
-    std::fill(stateAt + k, stateAt + n, kExcludedFromJob);
     entries.resize(n);
     JobServer* out = entries.data();
     const int* serverOfRank = serverByRank_.data();
@@ -696,6 +729,7 @@ void QueueModel::ClearTables() {
     serverIdByRank_.clear();
     serverByRank_.clear();
     serverIdAt_.clear();
+    serverPosOfId_.clear();
     ranksDirty_ = false;
 }
 

@@ -43,6 +43,14 @@ class EntryItems {
         }
         return OfAmongItemless(e);
     }
+    // No entry has an item.
+    bool None() const { return first_ == 0 && !each_; }
+    // `count` entries whose handles run from `first` on (0: no item at all).
+    static EntryItems Row(TreeItemHandle first, size_t count) {
+        EntryItems items;
+        items.first_ = count == 0 ? 0 : first;
+        return items;
+    }
     // The first of `count` entries whose handle is `handle`, or -1.
     int Find(TreeItemHandle handle, size_t count) const;
     // An entry with no item was put in at `e`, before the one that was there.
@@ -69,6 +77,14 @@ class EntryItemsBuilder {
             return;
         }
         AddOther(handle);
+    }
+    // `count` entries whose handles run from `first` on.
+    void AddRow(TreeItemHandle first, size_t count) {
+        if (count > 0) {
+            out_.first_ = first;
+            rows_ = count;
+            count_ = count;
+        }
     }
     EntryItems Finish();
 
@@ -169,16 +185,13 @@ class QueueModel {
             return;
         }
         JobEntry& j = jobs_[static_cast<size_t>(job)];
-        const std::vector<JobServer>& entries = j.entries;
-        EntryItemsBuilder items;
-        for (size_t e = 0; e < entries.size(); ++e) {
-            TreeItemHandle handle = j.EntryItem(e);
-            visit(e, entries[e], handle);
-            items.Add(handle);
+        if (j.entryItems.None()) {
+            VisitEntries(j, visit, [](size_t) { return TreeItemHandle{0}; });
+        } else {
+            const EntryItems before = j.entryItems;
+            VisitEntries(j, visit, [&before](size_t e) { return before.Of(e); });
         }
-        j.entryItems = items.Finish();
     }
-
     // Each tells its listeners once done: QueueCleared, JobRemoved, AllJobsRemoved. ClearQueue
     // also forgets what the next load would be compared with, and ends a load in progress.
     void ClearQueue();
@@ -186,6 +199,36 @@ class QueueModel {
     void RemoveAllJobs();
 
   private:
+    // VisitEntryTreeItems with each entry's handle before the pass from `handleOf(e)`. Nearly
+    // always the pass gives every entry the handle after its predecessor's: that is followed in
+    // locals, and the entries' handles kept otherwise only from the first entry that differs.
+    template <typename Visit, typename HandleOf>
+    static void VisitEntries(JobEntry& j, Visit& visit, const HandleOf& handleOf) {
+        const std::vector<JobServer>& entries = j.entries;
+        const size_t n = entries.size();
+        TreeItemHandle first = 0;
+        for (size_t e = 0; e < n; ++e) {
+            TreeItemHandle handle = handleOf(e);
+            visit(e, entries[e], handle);
+            if (e == 0) {
+                first = handle;
+            }
+            if (handle == 0 || handle != first + static_cast<TreeItemHandle>(e)) {
+                EntryItemsBuilder items;
+                items.AddRow(first, e);
+                items.Add(handle);
+                for (++e; e < n; ++e) {
+                    TreeItemHandle next = handleOf(e);
+                    visit(e, entries[e], next);
+                    items.Add(next);
+                }
+                j.entryItems = items.Finish();
+                return;
+            }
+        }
+        j.entryItems = EntryItems::Row(first, n);
+    }
+
     // A change to job `job`'s state or entries: keeps the memory in step between loads; during
     // a load, a job already compared is compared again when the load ends.
     void Touched(int job);
@@ -228,6 +271,9 @@ class QueueModel {
     mutable std::vector<uint32_t> serverIdByRank_;
     mutable std::vector<int> serverByRank_;    // and the table position of each rank
     mutable std::vector<uint32_t> serverIdAt_; // the table's ids, in table order
+    // and, when they lie close together, the position of each id from the lowest on (-1: none)
+    mutable std::vector<int> serverPosOfId_;
+    mutable uint32_t serverIdLow_ = 0;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;

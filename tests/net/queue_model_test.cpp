@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,24 +113,29 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
             }
         } else {
             // a farm of distinct ids and names, each listed at most once in any order, with
-            // ids the table does not carry anywhere among them and now and then a repeated one
+            // ids the table does not carry anywhere among them and now and then a repeated one;
+            // the ids close together or far apart
+            const uint32_t step = std::array<uint32_t, 3>{1, 3, 70001}[rng() % 3];
+            auto idOf = [step](int s) { return 1 + static_cast<uint32_t>(s) * step; };
+            // beyond the table, or between two of its ids when they are apart
+            auto unknownId = [&] {
+                return rng() % 2 == 0 || step == 1
+                           ? idOf(servers + static_cast<int>(rng() % 3))
+                           : idOf(static_cast<int>(rng() % (servers + 1))) + 1;
+            };
             for (int s = 0; s < servers; ++s) {
-                m.AppendServer(
-                    MakeServer("s" + std::to_string(rng() % 1000) + "-" + std::to_string(s),
-                               static_cast<uint32_t>(s + 1)));
+                m.AppendServer(MakeServer(
+                    "s" + std::to_string(rng() % 1000) + "-" + std::to_string(s), idOf(s)));
             }
             for (int s = 0; s < servers; ++s) {
                 if (rng() % 3 != 0) {
-                    in.push_back(Entry(static_cast<uint32_t>(s + 1),
-                                       kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                    in.push_back(Entry(idOf(s), kAssignedIdle + static_cast<int32_t>(rng() % 8)));
                 }
             }
             std::shuffle(in.begin(), in.end(), rng);
             for (auto unknowns = rng() % 4; unknowns > 0; --unknowns) {
                 const auto at = static_cast<std::ptrdiff_t>(rng() % (in.size() + 1));
-                in.insert(in.begin() + at, Entry(static_cast<uint32_t>(servers + 1) +
-                                                     static_cast<uint32_t>(rng() % 3),
-                                                 kAssignedActive));
+                in.insert(in.begin() + at, Entry(unknownId(), kAssignedActive));
             }
             if (rng() % 6 == 0 && !in.empty()) {
                 in.push_back(in[rng() % in.size()]);
@@ -140,32 +146,31 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
                 in.clear();
                 for (int s = 0; s < servers; ++s) {
                     if (rng() % 4 != 0) {
-                        in.push_back(Entry(static_cast<uint32_t>(s + 1),
-                                           kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                        in.push_back(
+                            Entry(idOf(s), kAssignedIdle + static_cast<int32_t>(rng() % 8)));
                     }
                 }
                 if (!in.empty() && rng() % 4 == 0) {
                     const auto at = static_cast<std::ptrdiff_t>(rng() % in.size());
-                    in.insert(in.begin() + at, rng() % 2 == 0
-                                                   ? Entry(static_cast<uint32_t>(servers + 1))
-                                                   : in.back());
+                    in.insert(in.begin() + at, rng() % 2 == 0 ? Entry(unknownId()) : in.back());
                 }
             } else if (rng() % 5 == 0) {
                 // what managers send: every server once, in the order of the names, or all but
                 // one of them, or one more the table lacks at the end
                 in.clear();
                 for (int s = 0; s < servers; ++s) {
-                    in.push_back(Entry(static_cast<uint32_t>(s + 1), kAssignedIdle));
+                    in.push_back(Entry(idOf(s), kAssignedIdle));
                 }
-                std::sort(
-                    in.begin(), in.end(), [&](const JobServerEntry& a, const JobServerEntry& b) {
-                        return CompareServerNames(FieldText(m.Servers()[a.serverId - 1].name),
-                                                  FieldText(m.Servers()[b.serverId - 1].name)) < 0;
-                    });
+                std::sort(in.begin(), in.end(),
+                          [&](const JobServerEntry& a, const JobServerEntry& b) {
+                              return CompareServerNames(
+                                         FieldText(m.Servers()[(a.serverId - 1) / step].name),
+                                         FieldText(m.Servers()[(b.serverId - 1) / step].name)) < 0;
+                          });
                 if (!in.empty() && rng() % 3 == 0) {
                     in.erase(in.begin() + static_cast<std::ptrdiff_t>(rng() % in.size()));
                 } else if (rng() % 3 == 0) {
-                    in.push_back(Entry(static_cast<uint32_t>(servers + 1), kAssignedActive));
+                    in.push_back(Entry(unknownId(), kAssignedActive));
                 }
             }
         }
