@@ -221,7 +221,7 @@ int QueueModel::AppendJob(const JobRecord& record) {
     }
     const bool inStep = InStep();
     int index = JobCount();
-    jobs_.emplace_back(record); // the record copied in once, not zeroed first
+    jobs_.emplace_back(record);
     entryIndexes_.emplace_back();
     // the job indexes are built again at the next look-up, once for a whole load
     jobIndexesDirty_ = true;

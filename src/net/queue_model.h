@@ -96,6 +96,10 @@ class EntryItemsBuilder {
 };
 
 struct JobEntry {
+    JobEntry() = default;
+    // The record copied in once, not zeroed first: a big farm appends thousands of them.
+    explicit JobEntry(const JobRecord& job) : record(job) {}
+
     JobRecord record{};
     std::string logPath; // the local log cache file, empty until the log is fetched
     std::vector<JobServer> entries;
