@@ -269,10 +269,11 @@ void QueueModel::EnsureRanks() const {
             serverIdAt_.push_back(server.id);
         }
         // Farms number their servers by address, mostly from one subnet: when the ids lie
-        // close together, a table from id to position finds each entry's server at once.
+        // close together, a table from id to position finds each entry's server at once. It
+        // takes at most 32 bytes a server, against the 272 of the server's record.
         const auto [low, high] = std::minmax_element(serverIdAt_.begin(), serverIdAt_.end());
         const size_t span = static_cast<size_t>(*high - *low) + 1;
-        if (span <= std::max<size_t>(4096, 16 * servers_.size())) {
+        if (span <= std::max<size_t>(4096, 8 * servers_.size())) {
             serverIdLow_ = *low;
             serverPosOfId_.assign(span, -1);
             for (size_t k = 0; k < servers_.size(); ++k) {

@@ -30,7 +30,7 @@
 // handle per entry.
 class EntryItems {
   public:
-    // The handle of entry `e` of `count`, 0 for none.
+    // The handle of entry `e`, 0 for none.
     TreeItemHandle Of(size_t e) const {
         if (each_) {
             return list_[e];
@@ -196,6 +196,7 @@ class QueueModel {
             VisitEntries(j, visit, [&before](size_t e) { return before.Of(e); });
         }
     }
+
     // Each tells its listeners once done: QueueCleared, JobRemoved, AllJobsRemoved. ClearQueue
     // also forgets what the next load would be compared with, and ends a load in progress.
     void ClearQueue();
