@@ -192,13 +192,13 @@ void Fill(QueueModel& model, const std::vector<ServerRecord>& servers,
 // comparison does not have to share its cache with: the figure is an upper bound.
 struct CompareTimer {
     QueueMemory memory;
-    std::vector<JobServerEntry> written;
+    std::vector<JobServer> written;
     std::vector<uint32_t> order;
     size_t changed = 0;
 
     double Time(const QueueModel& model, bool note) {
         order.clear();
-        for (const JobServerEntry& e : model.Job(0).entries) {
+        for (const JobServer& e : model.Job(0).entries) {
             order.push_back(e.serverId); // every job of the farm takes this order
         }
         const auto t0 = std::chrono::steady_clock::now();

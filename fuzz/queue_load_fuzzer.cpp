@@ -132,7 +132,7 @@ void CheckAgainstReference(const SessionUnderTest& s, const std::optional<Refere
             __builtin_trap();
         }
         for (size_t e = 0; e < job.entries.size(); ++e) {
-            if (!SameBytes(got.entries[e], job.entries[e])) {
+            if (!(got.entries[e] == KeptEntry(job.entries[e]))) {
                 __builtin_trap(); // entries out of the order the rules give
             }
         }

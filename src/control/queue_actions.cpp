@@ -158,7 +158,7 @@ void QueueActions::RetryFailedServers(const std::vector<std::string>& jobs) {
         }
         // the entries as they stand now: a refresh under the question may have changed them
         std::vector<uint32_t> servers;
-        for (const JobServerEntry& e : model_.Job(job).entries) {
+        for (const JobServer& e : model_.Job(job).entries) {
             if ((e.state == kFailedRendering || e.state == kFailedConnection) &&
                 model_.FindServerById(e.serverId) >= 0) {
                 servers.push_back(e.serverId);

@@ -82,7 +82,7 @@ bool CanActivateDeactivate(const QueueModel& model, const QueueSelection& s, int
     // A job that activates its servers itself: an excluded one comes back only with all of them.
     if ((job.record.flags & kJobFlagActivation) != 0 && state == kExcludedFromJob) {
         return std::all_of(job.entries.begin(), job.entries.end(),
-                           [](const JobServerEntry& e) { return e.state == kExcludedFromJob; });
+                           [](const JobServer& e) { return e.state == kExcludedFromJob; });
     }
     return true;
 }
@@ -141,7 +141,7 @@ int FailedServerCount(const QueueModel& model, int job) {
         return 0;
     }
     int failed = 0;
-    for (const JobServerEntry& e : model.Job(job).entries) {
+    for (const JobServer& e : model.Job(job).entries) {
         if ((e.state == kFailedRendering || e.state == kFailedConnection) &&
             model.FindServerById(e.serverId) >= 0) {
             ++failed;

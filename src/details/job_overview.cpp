@@ -14,9 +14,9 @@ namespace {
 // The rule of CountJobServers over one job's entries, `known(id)` telling the servers the
 // table has.
 template <typename Known>
-JobServerCounts CountEntries(const std::vector<JobServerEntry>& entries, const Known& known) {
+JobServerCounts CountEntries(const std::vector<JobServer>& entries, const Known& known) {
     JobServerCounts counts;
-    for (const JobServerEntry& e : entries) {
+    for (const JobServer& e : entries) {
         if (e.state == kExcludedFromJob || !known(e.serverId)) {
             continue;
         }
@@ -146,7 +146,7 @@ std::string ServerTipText(const QueueModel& model, int job, int entry,
     if (entry < 0 || static_cast<size_t>(entry) >= j.entries.size()) {
         return {};
     }
-    const JobServerEntry& e = j.entries[static_cast<size_t>(entry)];
+    const JobServer& e = j.entries[static_cast<size_t>(entry)];
     if (e.state == kFailedRendering || e.state == kFailedConnection) {
         const int server = model.FindServerById(e.serverId);
         const LastError* error =

@@ -29,7 +29,7 @@ bool JobServerCounter::Known(uint32_t id) const {
     }
 }
 
-JobServerCounts JobServerCounter::Count(std::span<const JobServerEntry> entries) {
+JobServerCounts JobServerCounter::Count(std::span<const JobServer> entries) {
     const size_t n = entries.size();
     if (lastId_.size() < n) {
         // a position not seen yet holds id 0 as unknown; id 0 itself is looked up once
@@ -43,16 +43,26 @@ JobServerCounts JobServerCounter::Count(std::span<const JobServerEntry> entries)
     }
     uint32_t* lastId = lastId_.data();
     uint8_t* lastKnown = lastKnown_.data();
-    const JobServerEntry* in = entries.data();
+    const JobServer* in = entries.data();
+    // Whether every position holds the id it held before, in a pass of its own: nearly always
+    // it does, and then the counting pass below has no call in it and goes a few entries a step.
+    uint32_t apart = 0;
+    for (size_t i = 0; i < n; ++i) {
+        apart |= lastId[i] ^ in[i].serverId;
+    }
+    if (apart != 0) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t id = in[i].serverId;
+            if (lastId[i] != id) {
+                lastId[i] = id;
+                lastKnown[i] = Known(id) ? 1 : 0;
+            }
+        }
+    }
     int total = 0;
     int working = 0;
     int failed = 0;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t id = in[i].serverId;
-        if (lastId[i] != id) {
-            lastId[i] = id;
-            lastKnown[i] = Known(id) ? 1 : 0;
-        }
         const int32_t state = in[i].state;
         // counted without a branch on the state: this runs for every entry of a load
         const int counted = lastKnown[i] & static_cast<int>(state != kExcludedFromJob);

@@ -21,7 +21,7 @@ class JobServerCounter {
     explicit JobServerCounter(std::span<const ServerRecord> servers);
 
     // The counts of a job with these entries.
-    JobServerCounts Count(std::span<const JobServerEntry> entries);
+    JobServerCounts Count(std::span<const JobServer> entries);
     // Whether the table has a server of this id.
     bool Known(uint32_t id) const;
     // The number of servers of the table it was made from.

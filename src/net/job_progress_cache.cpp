@@ -53,11 +53,18 @@ void JobProgressCache::Tell(int job) {
 
 void JobProgressCache::QueueLoaded(const QueueChanges& changes) {
     ++load_;
-    std::vector<Entry> carried(static_cast<size_t>(model_.JobCount()));
+    // Only as far as the last job an answer is carried to: a load before any answer was asked,
+    // the first one above all, holds none, and a big farm's table of them is half a megabyte.
+    std::vector<Entry> carried;
     if (changes.compared) {
-        for (size_t j = 0; j < carried.size() && j < changes.previousIndex.size(); ++j) {
+        const size_t jobs = static_cast<size_t>(model_.JobCount());
+        for (size_t j = 0; j < jobs && j < changes.previousIndex.size(); ++j) {
             const int before = changes.previousIndex[j];
-            if (before >= 0 && static_cast<size_t>(before) < entries_.size()) {
+            if (before >= 0 && static_cast<size_t>(before) < entries_.size() &&
+                entries_[static_cast<size_t>(before)].load != 0) {
+                if (carried.size() <= j) {
+                    carried.resize(j + 1);
+                }
                 carried[j] = entries_[static_cast<size_t>(before)];
             }
         }

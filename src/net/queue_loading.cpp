@@ -89,19 +89,20 @@ int ManagerSession::LoadQueue(LoadProgress& progress) {
         }
         const int job = model_.AppendJob(record);
         // The entries come in slices, each with the record time-out: a million 16-byte
-        // receives would cost more than the bytes, and memory follows what arrives.
-        received.clear();
+        // receives would cost more than the bytes, and memory follows what arrives. The buffer
+        // only grows, and is written by the receive alone: no zeroing of what comes anyway.
         for (int32_t e = 0; e < entries;) {
             const int32_t n = std::min(kEntrySlice, entries - e);
-            const size_t at = received.size();
-            received.resize(at + static_cast<size_t>(n));
-            if (!Receive(received.data() + at, n * static_cast<int>(sizeof(JobServerEntry)),
+            if (received.size() < static_cast<size_t>(e + n)) {
+                received.resize(static_cast<size_t>(e + n));
+            }
+            if (!Receive(received.data() + e, n * static_cast<int>(sizeof(JobServerEntry)),
                          kRecordTimeout)) {
                 return finish(false);
             }
             e += n;
         }
-        model_.AddLoadedEntries(job, received);
+        model_.AddLoadedEntries(job, std::span(received).first(static_cast<size_t>(entries)));
     }
     progress.SetPosition(count + 1);
     return finish(true);

@@ -35,13 +35,13 @@ void QueueMemory::Snapshot::SetState(size_t position, int32_t state, Job& job) {
     }
 }
 
-bool QueueMemory::Snapshot::Encode(std::span<const JobServerEntry> entries, uint8_t* out, size_t at,
+bool QueueMemory::Snapshot::Encode(std::span<const JobServer> entries, uint8_t* out, size_t at,
                                    bool& anyWide) {
     // One pass without a branch per entry, which the compiler turns into vector code: this
     // runs for every entry of every load. A state of 255 is its own byte: the code for a state
     // kept whole reads 255 when none is kept for its place.
     const size_t n = entries.size();
-    const JobServerEntry* in = entries.data();
+    const JobServer* in = entries.data();
     const uint32_t* orderIds = order.data();
     uint32_t wideBits = 0;
     uint32_t differ = 0;
@@ -73,7 +73,7 @@ bool QueueMemory::Snapshot::Encode(std::span<const JobServerEntry> entries, uint
 }
 
 QueueMemory::Job QueueMemory::Snapshot::Make(std::string_view name, uint16_t state,
-                                             std::span<const JobServerEntry> entries) {
+                                             std::span<const JobServer> entries) {
     Job job{};
     job.nameAt = names.size();
     job.nameLength = static_cast<uint32_t>(name.size());
@@ -89,7 +89,7 @@ QueueMemory::Job QueueMemory::Snapshot::Make(std::string_view name, uint16_t sta
     bool onOrder = Encode(entries, states.data() + job.statesAt, job.statesAt, anyWide);
     job.hasWide = anyWide;
     const size_t count = order.size();
-    const JobServerEntry* in = entries.data();
+    const JobServer* in = entries.data();
 
     // Otherwise each entry takes the next id of the order when it is that one, and the others
     // are extras; worth it while they are at most half the job.
@@ -316,7 +316,7 @@ void QueueMemory::MakeRoom(size_t more) {
 }
 
 bool QueueMemory::NoteInPlace(int job, std::string_view name, uint16_t state,
-                              std::span<const JobServerEntry> entries) {
+                              std::span<const JobServer> entries) {
     if (!ordersEqual_ || static_cast<size_t>(job) >= known_.jobs.size()) {
         return false;
     }
@@ -328,7 +328,7 @@ bool QueueMemory::NoteInPlace(int job, std::string_view name, uint16_t state,
     }
     // One pass that only reads, as most jobs of a refresh are unchanged: the ids must be the
     // order's, every state must fit its byte, and then any state that differs shows.
-    const JobServerEntry* in = entries.data();
+    const JobServer* in = entries.data();
     const uint32_t* ids = known_.order.data();
     uint8_t* was = known_.states.data() + before.statesAt;
     uint32_t differ = 0;
@@ -398,8 +398,7 @@ void QueueMemory::UndoInPlace() {
     }
 }
 
-void QueueMemory::Note(std::string_view name, uint16_t state,
-                       std::span<const JobServerEntry> entries) {
+void QueueMemory::Note(std::string_view name, uint16_t state, std::span<const JobServer> entries) {
     const int job = noted_;
     if (sharing_) {
         if (NoteInPlace(job, name, state, entries)) {
@@ -778,7 +777,7 @@ void QueueMemory::RemoveAllJobs() {
 }
 
 void QueueMemory::Replace(int job, std::string_view name, uint16_t state,
-                          std::span<const JobServerEntry> entries) {
+                          std::span<const JobServer> entries) {
     if (job == JobCount()) {
         known_.jobs.push_back(known_.Make(name, state, entries));
     } else if (job >= 0 && job < JobCount()) {

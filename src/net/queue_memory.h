@@ -1,7 +1,7 @@
 #pragma once
 // What the queue held before a load, kept small, and what a load changed against it.
 //
-// A farm of 5,000 jobs by 200 servers is a million entries of 16 bytes in the model; keeping a
+// A farm of 5,000 jobs by 200 servers is a million entries of 8 bytes in the model; keeping a
 // copy of them for the next load's comparison would cost as much again. Kept instead, per job:
 // its name, its state and one byte per entry for the entry's state (a state beyond 255 is kept
 // whole on the side). The server ids are kept once per load, in the order a load gives every
@@ -52,7 +52,7 @@ class QueueMemory {
     // load's tables do not grow by copying what they hold.
     void ExpectJobs(size_t jobs);
     int NotedCount() const { return noted_; }
-    void Note(std::string_view name, uint16_t state, std::span<const JobServerEntry> entries);
+    void Note(std::string_view name, uint16_t state, std::span<const JobServer> entries);
     // The load is complete: what it changed. What it loaded is remembered from now on.
     QueueChanges EndLoad();
 
@@ -63,7 +63,7 @@ class QueueMemory {
     void RemoveAllJobs();
     // A job appended (`job` == JobCount()) or whose entries changed otherwise.
     void Replace(int job, std::string_view name, uint16_t state,
-                 std::span<const JobServerEntry> entries);
+                 std::span<const JobServer> entries);
 
   private:
     // The byte of a state beyond 255, which is kept whole in `wide`; also the byte of 255.
@@ -107,13 +107,12 @@ class QueueMemory {
         const Extra* Extras(const Job& job) const { return extras.data() + job.extrasAt; }
         // One byte per state into `out`, the bytes of position `at` on; a state beyond 255 is
         // written kWide and kept whole. Returns whether the ids are those of `order`.
-        bool Encode(std::span<const JobServerEntry> entries, uint8_t* out, size_t at,
-                    bool& anyWide);
+        bool Encode(std::span<const JobServer> entries, uint8_t* out, size_t at, bool& anyWide);
         // The job's ids in entry order.
         void Ids(const Job& job, std::vector<uint32_t>& out) const;
         int32_t State(size_t position) const;
         void SetState(size_t position, int32_t state, Job& job);
-        Job Make(std::string_view name, uint16_t state, std::span<const JobServerEntry> entries);
+        Job Make(std::string_view name, uint16_t state, std::span<const JobServer> entries);
         // Gives back the room that growing left over, once it is more than a quarter.
         void Trim();
         size_t Bytes() const;
@@ -150,7 +149,7 @@ class QueueMemory {
     void MakeRoom(size_t more);
     // The job at `job` compared and written over its place in known_, when it lines up with it.
     bool NoteInPlace(int job, std::string_view name, uint16_t state,
-                     std::span<const JobServerEntry> entries);
+                     std::span<const JobServer> entries);
     // From the first job that does not line up: the jobs noted so far are kept anew.
     void StopSharing();
     // Puts back what the jobs noted in place wrote over, from the changes they reported.

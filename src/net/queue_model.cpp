@@ -16,6 +16,89 @@ std::string FoldServerName(std::string_view name) {
     return folded;
 }
 
+// --- the tree items of a job's entries -------------------------------------------------
+
+TreeItemHandle EntryItems::OfAmongItemless(size_t e) const {
+    const auto at = std::lower_bound(list_.begin(), list_.end(), static_cast<int32_t>(e));
+    if (at != list_.end() && static_cast<size_t>(*at) == e) {
+        return 0;
+    }
+    return first_ + static_cast<TreeItemHandle>(e - static_cast<size_t>(at - list_.begin()));
+}
+
+int EntryItems::Find(TreeItemHandle handle, size_t count) const {
+    if (each_) {
+        const auto at = std::find(list_.begin(), list_.end(), handle);
+        return at == list_.end() ? -1 : static_cast<int>(at - list_.begin());
+    }
+    if (handle == 0) {
+        if (first_ == 0) {
+            return count == 0 ? -1 : 0;
+        }
+        return list_.empty() ? -1 : list_.front();
+    }
+    const int64_t row = int64_t{handle} - first_;
+    if (first_ == 0 || row < 0 || row >= static_cast<int64_t>(count - list_.size())) {
+        return -1;
+    }
+    // the row-th entry that has an item
+    auto e = static_cast<size_t>(row);
+    for (const int32_t itemless : list_) {
+        if (static_cast<size_t>(itemless) > e) {
+            break;
+        }
+        ++e;
+    }
+    return static_cast<int>(e);
+}
+
+void EntryItems::Inserted(size_t e) {
+    if (each_) {
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(e), 0);
+        return;
+    }
+    if (first_ == 0) {
+        return;
+    }
+    auto at = std::lower_bound(list_.begin(), list_.end(), static_cast<int32_t>(e));
+    for (auto later = at; later != list_.end(); ++later) {
+        ++*later;
+    }
+    list_.insert(at, static_cast<int32_t>(e));
+}
+
+void EntryItemsBuilder::AddOther(TreeItemHandle handle) {
+    if (!out_.each_) {
+        if (handle == 0) {
+            out_.list_.push_back(static_cast<int32_t>(count_++));
+            return;
+        }
+        if (rows_ == 0) {
+            out_.first_ = handle;
+            rows_ = 1;
+            ++count_;
+            return;
+        }
+        // not in a row: one handle per entry from now on
+        std::vector<int32_t> each(count_);
+        for (size_t e = 0; e < count_; ++e) {
+            each[e] = out_.Of(e);
+        }
+        out_.list_ = std::move(each);
+        out_.each_ = true;
+    }
+    out_.list_.push_back(handle);
+    ++count_;
+}
+
+EntryItems EntryItemsBuilder::Finish() {
+    if (!out_.each_ && out_.first_ == 0) {
+        out_.list_.clear(); // no entry has an item
+    }
+    out_.list_.shrink_to_fit();
+    return std::move(out_);
+}
+
 QueueModel::QueueModel() {
     servers_.reserve(64);
     serverFolded_.reserve(64);
@@ -96,7 +179,7 @@ JobServerSummary QueueModel::GetJobServerSummary(int job) const {
     }
     // Only an entry that would tell something new is looked up: the tree asks this for every
     // job of a big farm, and most entries say what the first working one already said.
-    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+    for (const JobServer& e : jobs_[static_cast<size_t>(job)].entries) {
         const bool failed = IsFailedState(e.state);
         if (!failed && (summary.working || !IsWorkingState(e.state))) {
             continue;
@@ -138,7 +221,7 @@ int QueueModel::AppendJob(const JobRecord& record) {
     }
     const bool inStep = InStep();
     int index = JobCount();
-    jobs_.emplace_back().record = record;
+    jobs_.emplace_back(record);
     entryIndexes_.emplace_back();
     // the job indexes are built again at the next look-up, once for a whole load
     jobIndexesDirty_ = true;
@@ -174,9 +257,28 @@ void QueueModel::EnsureRanks() const {
                    serverFirst_[static_cast<size_t>(order[i])] == order[i];
     }
     serverIdByRank_.clear();
+    serverByRank_.clear();
+    serverIdAt_.clear();
+    serverPosOfId_.clear();
     if (distinct) {
         for (const int k : order) {
             serverIdByRank_.push_back(servers_[static_cast<size_t>(k)].id);
+        }
+        serverByRank_ = std::move(order);
+        for (const ServerRecord& server : servers_) {
+            serverIdAt_.push_back(server.id);
+        }
+        // Farms number their servers by address, mostly from one subnet: when the ids lie
+        // close together, a table from id to position finds each entry's server at once. It
+        // takes at most 32 bytes a server, against the 272 of the server's record.
+        const auto [low, high] = std::minmax_element(serverIdAt_.begin(), serverIdAt_.end());
+        const size_t span = static_cast<size_t>(*high - *low) + 1;
+        if (span <= std::max<size_t>(4096, 8 * servers_.size())) {
+            serverIdLow_ = *low;
+            serverPosOfId_.assign(span, -1);
+            for (size_t k = 0; k < servers_.size(); ++k) {
+                serverPosOfId_[serverIdAt_[k] - *low] = static_cast<int>(k);
+            }
         }
     }
     ranksDirty_ = false;
@@ -195,11 +297,11 @@ void QueueModel::InsertJobServerEntry(int job, const JobServerEntry& entry) {
     if (!ValidJob(job)) {
         return;
     }
-    InsertEntry(job, entry);
+    InsertEntry(job, KeptEntry(entry));
     Touched(job);
 }
 
-void QueueModel::InsertEntry(int job, const JobServerEntry& entry) {
+void QueueModel::InsertEntry(int job, const JobServer& entry) {
     EnsureRanks();
     auto& entries = jobs_[static_cast<size_t>(job)].entries;
     size_t pos = entries.size();
@@ -214,17 +316,18 @@ void QueueModel::InsertEntry(int job, const JobServerEntry& entry) {
         }
     }
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    jobs_[static_cast<size_t>(job)].entryItems.Inserted(pos);
     InvalidateEntries(job);
 }
 
 void QueueModel::AppendMissingExcluded(int job) {
     std::unordered_set<uint32_t> listed;
-    for (const JobServerEntry& e : jobs_[static_cast<size_t>(job)].entries) {
+    for (const JobServer& e : jobs_[static_cast<size_t>(job)].entries) {
         listed.insert(e.serverId);
     }
     for (const ServerRecord& server : servers_) {
         if (listed.insert(server.id).second) {
-            InsertEntry(job, JobServerEntry{server.id, kExcludedFromJob, 0, 0});
+            InsertEntry(job, JobServer{server.id, kExcludedFromJob});
         }
     }
 }
@@ -246,7 +349,7 @@ void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> rec
     if (!entries.empty()) {
         // not a fresh job: what is there already decides where the new entries go
         for (const JobServerEntry& e : received) {
-            InsertEntry(job, e);
+            InsertEntry(job, KeptEntry(e));
         }
         AppendMissingExcluded(job);
         return;
@@ -261,14 +364,14 @@ void QueueModel::PlaceLoadedEntries(int job, std::span<const JobServerEntry> rec
     Arrange(received);
     entries.reserve(arrangement_.size()); // filled in place: no zeroing pass first
     for (const int from : arrangement_) {
-        entries.push_back(from >= 0 ? received[static_cast<size_t>(from)]
-                                    : JobServerEntry{servers_[static_cast<size_t>(-from - 1)].id,
-                                                     kExcludedFromJob, 0, 0});
+        entries.push_back(
+            from >= 0 ? KeptEntry(received[static_cast<size_t>(from)])
+                      : JobServer{servers_[static_cast<size_t>(-from - 1)].id, kExcludedFromJob});
     }
     InvalidateEntries(job);
 }
 
-bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
+bool QueueModel::PlaceByRank(std::vector<JobServer>& entries,
                              std::span<const JobServerEntry> received) {
     // With every id and every folded name in the table its own, a fresh job holds one entry
     // per server in rank order: each received entry has its rank's place and the places left
@@ -289,9 +392,13 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
             apart |= received[i].serverId ^ idOfRank[i];
         }
         if (apart == 0) {
-            entries.assign(received.begin(), received.end());
+            entries.resize(n);
+            std::transform(received.begin(), received.end(), entries.begin(), KeptEntry);
             return true;
         }
+    }
+    if (PlaceInTableOrder(entries, received)) {
+        return true;
     }
     scratchFrom_.assign(n, -1);
     int* from = scratchFrom_.data();
@@ -326,14 +433,74 @@ bool QueueModel::PlaceByRank(std::vector<JobServerEntry>& entries,
     size_t u = 0;
     auto unknownsBehind = [&](int rank) {
         for (; u < unknowns && behind[u] == rank; ++u) {
-            entries.push_back(received[static_cast<size_t>(unknown[u])]);
+            entries.push_back(KeptEntry(received[static_cast<size_t>(unknown[u])]));
         }
     };
     unknownsBehind(-1);
     for (size_t r = 0; r < n; ++r) {
-        entries.push_back(from[r] >= 0 ? received[static_cast<size_t>(from[r])]
-                                       : JobServerEntry{idOfRank[r], kExcludedFromJob, 0, 0});
+        entries.push_back(from[r] >= 0 ? KeptEntry(received[static_cast<size_t>(from[r])])
+                                       : JobServer{idOfRank[r], kExcludedFromJob});
         unknownsBehind(static_cast<int>(r));
+    }
+    return true;
+}
+
+bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
+                                   std::span<const JobServerEntry> received) {
+    // Managers list a job's servers in the order of their table, leaving out those the job does
+    // not name: one walk along the table gives each server its state in the job, and one pass
+    // writes the places in rank order. Which servers are left out is anyone's guess, so the
+    // walk does not branch on it. Anything else (an id the table lacks, one out of table order
+    // or listed twice) leaves received entries over at the table's end, and is placed by rank.
+    const size_t n = serverIdAt_.size();
+    const size_t m = received.size();
+    if (m > n) {
+        return false;
+    }
+    // one more place, where an entry of no server of the table is written
+    scratchStates_.assign(n + 1, kExcludedFromJob);
+    int32_t* stateAt = scratchStates_.data();
+    const JobServerEntry* in = received.data();
+    if (!serverPosOfId_.empty()) {
+        // each entry's server at once; the positions found must rise
+        const int* posOfId = serverPosOfId_.data();
+        const size_t span = serverPosOfId_.size();
+        int last = -1;
+        bool rising = true;
+        for (size_t i = 0; i < m; ++i) {
+            const size_t offset = in[i].serverId - serverIdLow_;
+            if (offset >= span) {
+                return false;
+            }
+            const int k = posOfId[offset];
+            rising &= k > last;
+            last = k;
+            stateAt[k < 0 ? n : static_cast<size_t>(k)] = in[i].state;
+        }
+        if (!rising) {
+            return false;
+        }
+    } else {
+        // the next entry is the next server's or not; which, is anyone's guess
+        const uint32_t* idAt = serverIdAt_.data();
+        size_t i = 0;
+        for (size_t k = 0; k < n && i < m; ++k) {
+            // all ones when the entry is this server's
+            const uint32_t listed = 0u - static_cast<uint32_t>(idAt[k] == in[i].serverId);
+            stateAt[k] = static_cast<int32_t>((static_cast<uint32_t>(in[i].state) & listed) |
+                                              (static_cast<uint32_t>(kExcludedFromJob) & ~listed));
+            i += listed & 1u;
+        }
+        if (i < m) {
+            return false;
+        }
+    }
+    entries.resize(n);
+    JobServer* out = entries.data();
+    const int* serverOfRank = serverByRank_.data();
+    const uint32_t* idOfRank = serverIdByRank_.data();
+    for (size_t r = 0; r < n; ++r) {
+        out[r] = {idOfRank[r], stateAt[serverOfRank[r]]};
     }
     return true;
 }
@@ -561,6 +728,9 @@ void QueueModel::ClearTables() {
     serverRank_.clear();
     serverFirst_.clear();
     serverIdByRank_.clear();
+    serverByRank_.clear();
+    serverIdAt_.clear();
+    serverPosOfId_.clear();
     ranksDirty_ = false;
 }
 

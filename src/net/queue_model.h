@@ -23,11 +23,93 @@
 #include <unordered_map>
 #include <vector>
 
+// The tree items of a job's entries, without a handle per entry: the tree gives the items of a
+// job's servers handles in a row, so an entry's handle is the first one plus the number of
+// entries before it that have an item. Kept as that first handle and the entries that have no
+// item (a server the table does not know), or, should the handles ever not be in a row, one
+// handle per entry.
+class EntryItems {
+  public:
+    // The handle of entry `e`, 0 for none.
+    TreeItemHandle Of(size_t e) const {
+        if (each_) {
+            return list_[e];
+        }
+        if (first_ == 0) {
+            return 0;
+        }
+        if (list_.empty()) {
+            return first_ + static_cast<TreeItemHandle>(e);
+        }
+        return OfAmongItemless(e);
+    }
+    // No entry has an item.
+    bool None() const { return first_ == 0 && !each_; }
+    // `count` entries whose handles run from `first` on (0: no item at all).
+    static EntryItems Row(TreeItemHandle first, size_t count) {
+        EntryItems items;
+        items.first_ = count == 0 ? 0 : first;
+        return items;
+    }
+    // The first of `count` entries whose handle is `handle`, or -1.
+    int Find(TreeItemHandle handle, size_t count) const;
+    // An entry with no item was put in at `e`, before the one that was there.
+    void Inserted(size_t e);
+
+  private:
+    friend class EntryItemsBuilder;
+    TreeItemHandle OfAmongItemless(size_t e) const;
+
+    TreeItemHandle first_ = 0; // 0: no entry has an item (unless each_)
+    bool each_ = false;
+    // the entries without an item, ascending; or with each_, every entry's handle
+    std::vector<int32_t> list_;
+};
+
+// Takes the entries' handles one after the other, from the first entry on.
+class EntryItemsBuilder {
+  public:
+    void Add(TreeItemHandle handle) {
+        if (!out_.each_ && rows_ > 0 &&
+            handle == out_.first_ + static_cast<TreeItemHandle>(rows_)) {
+            ++rows_;
+            ++count_;
+            return;
+        }
+        AddOther(handle);
+    }
+    // `count` entries whose handles run from `first` on.
+    void AddRow(TreeItemHandle first, size_t count) {
+        if (count > 0) {
+            out_.first_ = first;
+            rows_ = count;
+            count_ = count;
+        }
+    }
+    EntryItems Finish();
+
+  private:
+    void AddOther(TreeItemHandle handle);
+    EntryItems out_;
+    size_t rows_ = 0;  // entries with an item so far
+    size_t count_ = 0; // entries taken
+};
+
 struct JobEntry {
+    JobEntry() = default;
+    // The record copied in once, not zeroed first: a big farm appends thousands of them.
+    explicit JobEntry(const JobRecord& job) : record(job) {}
+
     JobRecord record{};
     std::string logPath; // the local log cache file, empty until the log is fetched
-    std::vector<JobServerEntry> entries;
+    std::vector<JobServer> entries;
     TreeItemHandle treeItem = 0;
+    EntryItems entryItems; // the tree items of the entries
+
+    // The handle of the tree item of entry `e`; 0 for none.
+    TreeItemHandle EntryItem(size_t e) const { return entryItems.Of(e); }
+    // The first entry whose tree item has that handle, or -1.
+    int EntryOfItem(TreeItemHandle handle) const { return entryItems.Find(handle, entries.size()); }
 };
 
 struct JobServerSummary {
@@ -106,9 +188,12 @@ class QueueModel {
         if (!ValidJob(job)) {
             return;
         }
-        auto& entries = jobs_[static_cast<size_t>(job)].entries;
-        for (size_t e = 0; e < entries.size(); ++e) {
-            visit(e, static_cast<const JobServerEntry&>(entries[e]), entries[e].treeItem);
+        JobEntry& j = jobs_[static_cast<size_t>(job)];
+        if (j.entryItems.None()) {
+            VisitEntries(j, visit, [](size_t) { return TreeItemHandle{0}; });
+        } else {
+            const EntryItems before = j.entryItems;
+            VisitEntries(j, visit, [&before](size_t e) { return before.Of(e); });
         }
     }
 
@@ -119,6 +204,36 @@ class QueueModel {
     void RemoveAllJobs();
 
   private:
+    // VisitEntryTreeItems with each entry's handle before the pass from `handleOf(e)`. Nearly
+    // always the pass gives every entry the handle after its predecessor's: that is followed in
+    // locals, and the entries' handles kept otherwise only from the first entry that differs.
+    template <typename Visit, typename HandleOf>
+    static void VisitEntries(JobEntry& j, Visit& visit, const HandleOf& handleOf) {
+        const std::vector<JobServer>& entries = j.entries;
+        const size_t n = entries.size();
+        TreeItemHandle first = 0;
+        for (size_t e = 0; e < n; ++e) {
+            TreeItemHandle handle = handleOf(e);
+            visit(e, entries[e], handle);
+            if (e == 0) {
+                first = handle;
+            }
+            if (handle == 0 || handle != first + static_cast<TreeItemHandle>(e)) {
+                EntryItemsBuilder items;
+                items.AddRow(first, e);
+                items.Add(handle);
+                for (++e; e < n; ++e) {
+                    TreeItemHandle next = handleOf(e);
+                    visit(e, entries[e], next);
+                    items.Add(next);
+                }
+                j.entryItems = items.Finish();
+                return;
+            }
+        }
+        j.entryItems = EntryItems::Row(first, n);
+    }
+
     // A change to job `job`'s state or entries: keeps the memory in step between loads; during
     // a load, a job already compared is compared again when the load ends.
     void Touched(int job);
@@ -133,7 +248,7 @@ class QueueModel {
     void NoteLoadedJobs(int count);
     void RememberJob(int job);
     void ClearTables();
-    void InsertEntry(int job, const JobServerEntry& entry);
+    void InsertEntry(int job, const JobServer& entry);
     void PlaceLoadedEntries(int job, std::span<const JobServerEntry> received);
 
     struct EntryIndex {
@@ -159,6 +274,11 @@ class QueueModel {
     mutable std::vector<int> serverFirst_; // FindServerById of each server's own id
     // Server id of each rank, kept only while no two servers share an id or a folded name
     mutable std::vector<uint32_t> serverIdByRank_;
+    mutable std::vector<int> serverByRank_;    // and the table position of each rank
+    mutable std::vector<uint32_t> serverIdAt_; // the table's ids, in table order
+    // and, when they lie close together, the position of each id from the lowest on (-1: none)
+    mutable std::vector<int> serverPosOfId_;
+    mutable uint32_t serverIdLow_ = 0;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;
@@ -172,8 +292,11 @@ class QueueModel {
     // A fresh job's entries written in place when the table's ids and names are all
     // distinct and the job lists each known server at most once; false, having written
     // nothing, otherwise.
-    bool PlaceByRank(std::vector<JobServerEntry>& entries,
-                     std::span<const JobServerEntry> received);
+    bool PlaceByRank(std::vector<JobServer>& entries, std::span<const JobServerEntry> received);
+    // The same for a job that lists some of the servers in table order, each once.
+    bool PlaceInTableOrder(std::vector<JobServer>& entries,
+                           std::span<const JobServerEntry> received);
+    std::vector<int32_t> scratchStates_;
     std::vector<int> scratchFrom_;
     // Any other fresh job: where each of its entries comes from, in order (an index into the
     // received ones, or -1 - k for the excluded entry of server k).

@@ -89,7 +89,7 @@ QueueEvents LoadEvents::FromLoad(const QueueChanges& changes, const QueueModel& 
         if (model.Job(job).record.state == kJobComplete) {
             completed(job);
         }
-        for (const JobServerEntry& e : model.Job(job).entries) {
+        for (const JobServer& e : model.Job(job).entries) {
             if (IsFailedState(e.state)) {
                 failed(job, e.serverId, e.state);
             }
@@ -148,7 +148,7 @@ void LoadEvents::EntryStateSet(int job, int entry, const QueueModel& model,
         static_cast<size_t>(entry) >= model.Job(job).entries.size()) {
         return;
     }
-    const JobServerEntry& e = model.Job(job).entries[static_cast<size_t>(entry)];
+    const JobServer& e = model.Job(job).entries[static_cast<size_t>(entry)];
     if (IsFailedState(e.state)) {
         return;
     }

@@ -137,21 +137,32 @@ inline constexpr int32_t kAssignedOtherJob = 15;
 inline constexpr int32_t kExcludedFromJob = 16;
 inline constexpr int32_t kFailedConnection = 17;
 
-// Handle of a tree item as the tree hands it out; 0 = none. It has to fit the 32-bit slot
-// of JobServerEntry, where the tree keeps a server item's handle.
+// Handle of a tree item as the tree hands it out; 0 = none.
 using TreeItemHandle = int32_t;
 
 struct JobServerEntry {
     uint32_t serverId;
     int32_t state;
     int32_t reserved8;
-    // Not interpreted on the wire; in memory the tree keeps the handle of the server's item
-    // under the job here.
-    TreeItemHandle treeItem;
+    int32_t reserved12;
 };
 static_assert(sizeof(JobServerEntry) == 16);
 static_assert(offsetof(JobServerEntry, state) == 4);
-static_assert(offsetof(JobServerEntry, treeItem) == 12);
+
+// A job's entry as the client keeps it: the two fields of a JobServerEntry the program reads.
+// Not a wire record: a big farm holds a million of these, and the other eight bytes of the
+// record say nothing the program uses.
+struct JobServer {
+    uint32_t serverId;
+    int32_t state;
+
+    friend bool operator==(const JobServer&, const JobServer&) = default;
+};
+static_assert(sizeof(JobServer) == 8);
+
+inline JobServer KeptEntry(const JobServerEntry& e) {
+    return {e.serverId, e.state};
+}
 
 inline bool IsWorkingState(int32_t state) {
     return state == kAssignedIdle || state == kAssignedActive;

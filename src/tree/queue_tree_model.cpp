@@ -369,10 +369,11 @@ void ShowJobStates(QueueTreeModel& items, const QueueModel& model, int job) {
         }
         items.SetJobImage(row, JobImage(model, job));
         // each entry with a row knows it by its handle, given out in a row from the first
-        for (const JobServerEntry& e : entry.entries) {
-            const int server = item.ServerRowOfHandle(e.treeItem);
+        for (size_t e = 0; e < entry.entries.size(); ++e) {
+            const int server = item.ServerRowOfHandle(entry.EntryItem(e));
             if (server >= 0) {
-                items.SetServerImage(row, server, ServerImage(entry.record.state, e.state));
+                items.SetServerImage(row, server,
+                                     ServerImage(entry.record.state, entry.entries[e].state));
             }
         }
         return;

@@ -47,13 +47,7 @@ struct TreeJobItem {
     }
     // The entry of `job` (this item's job in the model) that server row `row` stands for, or -1.
     int EntryOfServerRow(const JobEntry& job, int row) const {
-        const TreeItemHandle server = ServerHandle(static_cast<size_t>(row));
-        for (size_t e = 0; e < job.entries.size(); ++e) {
-            if (job.entries[e].treeItem == server) {
-                return static_cast<int>(e);
-            }
-        }
-        return -1;
+        return job.EntryOfItem(ServerHandle(static_cast<size_t>(row)));
     }
 };
 

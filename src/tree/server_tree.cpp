@@ -205,27 +205,26 @@ void CServerTree::BuildJob(int j) {
         rowsOut.resize(count);
         TreeServerItem* out = rowsOut.data();
         model.VisitEntryTreeItems(
-            j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
+            j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
                 handle = first + static_cast<TreeItemHandle>(e);
                 out[e] = {static_cast<uint32_t>(serverAt[e]) & 0xFFFFFFu, imageOf(listed.state)};
             });
         items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
         return;
     }
-    model.VisitEntryTreeItems(
-        j, [&](size_t e, const JobServerEntry& listed, TreeItemHandle& handle) {
-            int server = serverAt[e];
-            if (server < 0 || idAt[e] != listed.serverId) {
-                server = model.FindServerById(listed.serverId);
-                idAt[e] = listed.serverId;
-                serverAt[e] = server;
-            }
-            if (server < 0) {
-                return; // a server the table does not know gets no item, its handle stays
-            }
-            handle = first + static_cast<TreeItemHandle>(rowsOut.size());
-            rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, imageOf(listed.state)});
-        });
+    model.VisitEntryTreeItems(j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
+        int server = serverAt[e];
+        if (server < 0 || idAt[e] != listed.serverId) {
+            server = model.FindServerById(listed.serverId);
+            idAt[e] = listed.serverId;
+            serverAt[e] = server;
+        }
+        if (server < 0) {
+            return; // a server the table does not know gets no item, its handle stays
+        }
+        handle = first + static_cast<TreeItemHandle>(rowsOut.size());
+        rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, imageOf(listed.state)});
+    });
     const size_t rows = rowsOut.size();
     items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);
 }

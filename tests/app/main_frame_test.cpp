@@ -213,8 +213,8 @@ TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
     EXPECT_EQ(items->JobItem(5).servers[0].image, 7u);
     // handles land in the model
     EXPECT_EQ(frame->Model().FindJobByTreeItem(items->JobItem(3).handle), 3);
-    EXPECT_EQ(frame->Model().Job(1).entries[0].treeItem, items->HandleOf(items->ServerIndex(1, 0)));
-    EXPECT_EQ(frame->Model().Job(1).entries[3].treeItem, items->HandleOf(items->ServerIndex(1, 3)));
+    EXPECT_EQ(frame->Model().Job(1).EntryItem(0), items->HandleOf(items->ServerIndex(1, 0)));
+    EXPECT_EQ(frame->Model().Job(1).EntryItem(3), items->HandleOf(items->ServerIndex(1, 3)));
 
     // for a look at the window: OVRA_SCREENSHOT_DIR=/some/dir runs of this test leave a PNG
     if (const char* shots = std::getenv("OVRA_SCREENSHOT_DIR")) {

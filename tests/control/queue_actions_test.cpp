@@ -89,7 +89,11 @@ class Actions : public SessionFixture {
         }
         for (const std::string& name : jobs) {
             const JobEntry& job = before.Job(before.FindJobByName(name));
-            model.AddLoadedEntries(model.AppendJob(job.record), job.entries);
+            std::vector<JobServerEntry> listed;
+            for (const JobServer& e : job.entries) {
+                listed.push_back({e.serverId, e.state, 0, 0});
+            }
+            model.AddLoadedEntries(model.AppendJob(job.record), listed);
         }
         model.EndLoad(true);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,44 +113,64 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
             }
         } else {
             // a farm of distinct ids and names, each listed at most once in any order, with
-            // ids the table does not carry anywhere among them and now and then a repeated one
+            // ids the table does not carry anywhere among them and now and then a repeated one;
+            // the ids close together or far apart
+            const uint32_t step = std::array<uint32_t, 3>{1, 3, 70001}[rng() % 3];
+            auto idOf = [step](int s) { return 1 + static_cast<uint32_t>(s) * step; };
+            // beyond the table, or between two of its ids when they are apart
+            auto unknownId = [&] {
+                return rng() % 2 == 0 || step == 1
+                           ? idOf(servers + static_cast<int>(rng() % 3))
+                           : idOf(static_cast<int>(rng() % (servers + 1))) + 1;
+            };
             for (int s = 0; s < servers; ++s) {
-                m.AppendServer(
-                    MakeServer("s" + std::to_string(rng() % 1000) + "-" + std::to_string(s),
-                               static_cast<uint32_t>(s + 1)));
+                m.AppendServer(MakeServer(
+                    "s" + std::to_string(rng() % 1000) + "-" + std::to_string(s), idOf(s)));
             }
             for (int s = 0; s < servers; ++s) {
                 if (rng() % 3 != 0) {
-                    in.push_back(Entry(static_cast<uint32_t>(s + 1),
-                                       kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                    in.push_back(Entry(idOf(s), kAssignedIdle + static_cast<int32_t>(rng() % 8)));
                 }
             }
             std::shuffle(in.begin(), in.end(), rng);
             for (auto unknowns = rng() % 4; unknowns > 0; --unknowns) {
                 const auto at = static_cast<std::ptrdiff_t>(rng() % (in.size() + 1));
-                in.insert(in.begin() + at, Entry(static_cast<uint32_t>(servers + 1) +
-                                                     static_cast<uint32_t>(rng() % 3),
-                                                 kAssignedActive));
+                in.insert(in.begin() + at, Entry(unknownId(), kAssignedActive));
             }
             if (rng() % 6 == 0 && !in.empty()) {
                 in.push_back(in[rng() % in.size()]);
             }
             if (rng() % 5 == 0) {
+                // what managers send as well: some of the servers in table order, now and then
+                // with one the table lacks or one out of that order
+                in.clear();
+                for (int s = 0; s < servers; ++s) {
+                    if (rng() % 4 != 0) {
+                        in.push_back(
+                            Entry(idOf(s), kAssignedIdle + static_cast<int32_t>(rng() % 8)));
+                    }
+                }
+                if (!in.empty() && rng() % 4 == 0) {
+                    const auto at = static_cast<std::ptrdiff_t>(rng() % in.size());
+                    in.insert(in.begin() + at, rng() % 2 == 0 ? Entry(unknownId()) : in.back());
+                }
+            } else if (rng() % 5 == 0) {
                 // what managers send: every server once, in the order of the names, or all but
                 // one of them, or one more the table lacks at the end
                 in.clear();
                 for (int s = 0; s < servers; ++s) {
-                    in.push_back(Entry(static_cast<uint32_t>(s + 1), kAssignedIdle));
+                    in.push_back(Entry(idOf(s), kAssignedIdle));
                 }
-                std::sort(
-                    in.begin(), in.end(), [&](const JobServerEntry& a, const JobServerEntry& b) {
-                        return CompareServerNames(FieldText(m.Servers()[a.serverId - 1].name),
-                                                  FieldText(m.Servers()[b.serverId - 1].name)) < 0;
-                    });
+                std::sort(in.begin(), in.end(),
+                          [&](const JobServerEntry& a, const JobServerEntry& b) {
+                              return CompareServerNames(
+                                         FieldText(m.Servers()[(a.serverId - 1) / step].name),
+                                         FieldText(m.Servers()[(b.serverId - 1) / step].name)) < 0;
+                          });
                 if (!in.empty() && rng() % 3 == 0) {
                     in.erase(in.begin() + static_cast<std::ptrdiff_t>(rng() % in.size()));
                 } else if (rng() % 3 == 0) {
-                    in.push_back(Entry(static_cast<uint32_t>(servers + 1), kAssignedActive));
+                    in.push_back(Entry(unknownId(), kAssignedActive));
                 }
             }
         }
@@ -244,6 +265,64 @@ TEST(QueueModel, IndexesFollowRemovalsAndTreeItems) {
     EXPECT_EQ(m.ServerCount(), 0);
     EXPECT_EQ(m.FindServerById(5), -1);
     EXPECT_EQ(m.JobOrder().size(), 2u); // not the queue's to clear
+}
+
+// The model keeps the entries' tree items as a first handle and the entries without one; what
+// it answers must be what one handle per entry, set by the tree's pass and moved by inserts,
+// would answer: handles in a row with gaps, none at all, and handles out of a row.
+TEST(EntryTreeItems, MatchOneHandlePerEntry) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        QueueModel m;
+        const int servers = 1 + static_cast<int>(rng() % 12);
+        for (int s = 0; s < servers; ++s) {
+            m.AppendServer(MakeServer("s" + std::to_string(s), static_cast<uint32_t>(s + 1)));
+        }
+        const int job = m.AppendJob(MakeJob("job", 0));
+        m.AddLoadedEntries(job, {});
+        std::vector<TreeItemHandle> literal(m.Job(job).entries.size(), 0);
+        auto check = [&] {
+            const JobEntry& j = m.Job(job);
+            ASSERT_EQ(j.entries.size(), literal.size());
+            for (size_t e = 0; e < literal.size(); ++e) {
+                ASSERT_EQ(j.EntryItem(e), literal[e]) << "round " << round << " entry " << e;
+            }
+            for (TreeItemHandle h = -1; h < 40; ++h) {
+                const auto at = std::find(literal.begin(), literal.end(), h);
+                const int want = at == literal.end() ? -1 : static_cast<int>(at - literal.begin());
+                ASSERT_EQ(j.EntryOfItem(h), want) << "round " << round << " handle " << h;
+            }
+        };
+        for (int step = 0; step < 4; ++step) {
+            if (rng() % 2 == 0) {
+                // the tree's pass: a row of handles from `first`, some entries passed over, and
+                // now and then one out of the row
+                const auto first = static_cast<TreeItemHandle>(1 + rng() % 8);
+                TreeItemHandle next = first;
+                const bool none = rng() % 5 == 0;
+                m.VisitEntryTreeItems(job, [&](size_t e, const JobServer&, TreeItemHandle& h) {
+                    if (none || rng() % 4 == 0) {
+                        h = rng() % 3 == 0 ? h : 0; // left as it was, or no item
+                    } else {
+                        h = rng() % 9 == 0 ? static_cast<TreeItemHandle>(rng() % 30) : next++;
+                    }
+                    literal[e] = h;
+                });
+            } else {
+                // an entry of a server the table lacks: it goes last, with no item
+                m.InsertJobServerEntry(job, Entry(static_cast<uint32_t>(100 + step)));
+                literal.push_back(0);
+            }
+            check();
+        }
+        // a server the table knows goes in by name, among the others' entries
+        const std::vector<uint32_t> before = Ids(m, job);
+        m.InsertJobServerEntry(job, Entry(static_cast<uint32_t>(1 + rng() % servers)));
+        const std::vector<uint32_t> after = Ids(m, job);
+        const auto at = std::mismatch(before.begin(), before.end(), after.begin()).first;
+        literal.insert(literal.begin() + (at - before.begin()), 0);
+        check();
+    }
 }
 
 TEST(GetJobServerSummary, FlagsFromKnownServersOnly) {

@@ -614,7 +614,7 @@ std::map<std::string, std::string> FailureWords(Client& c) {
     for (const JobEntry& job : c.model.Jobs()) {
         std::string path;
         LastErrorIndex errors;
-        for (const JobServerEntry& e : job.entries) {
+        for (const JobServer& e : job.entries) {
             if (e.state != kFailedRendering && e.state != kFailedConnection) {
                 continue;
             }

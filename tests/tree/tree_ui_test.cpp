@@ -866,8 +866,8 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
             for (const TreeServerItem& s : item.servers) {
                 row.servers.emplace_back(s.name, s.image);
             }
-            for (const JobServerEntry& e : model.Job(j).entries) {
-                row.entryHandles.push_back(e.treeItem);
+            for (size_t e = 0; e < model.Job(j).entries.size(); ++e) {
+                row.entryHandles.push_back(model.Job(j).EntryItem(e));
             }
             rows.push_back(row);
         }
