@@ -13,7 +13,8 @@
 // Then the whole road from a manager on loopback, the pane attached to a real session: the
 // first view of a 1,000,000-line log (GLOG, the text received into the cache, the tab filled)
 // against a raw client that sends the same GLOG to the same manager and write()s the reply to
-// a file; the first refetch after it (the count of lines held, 1,000 lines received, shown)
+// a file (in recv()s of 32,000 bytes, and again in parts as large as the window's); the first
+// refetch after it (the count of lines held, 1,000 lines received, shown)
 // against that first view; and the report of that log against a raw read of its cache file
 // plus a raw write of as many bytes as the report has.
 
@@ -385,7 +386,7 @@ class RawClient {
     RawClient& operator=(const RawClient&) = delete;
 
     // The bytes of log text written to `path`; 0 when anything failed.
-    size_t Fetch(const std::string& job, const std::string& path) {
+    size_t Fetch(const std::string& job, const std::string& path, size_t bufferSize = 32000) {
         const auto request = BuildGLOG(job, 0);
         int32_t n = 0;
         if (!connected_ || !SendAll(fd_, request.data(), request.size()) ||
@@ -393,7 +394,7 @@ class RawClient {
             return 0;
         }
         const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        std::vector<char> buffer(32000);
+        std::vector<char> buffer(bufferSize);
         size_t done = 0;
         while (done < static_cast<size_t>(n)) {
             const ssize_t r = ::recv(fd_, buffer.data(),
@@ -448,6 +449,7 @@ struct RoadFigures {
     size_t bytes = 0;
     double firstView = 0;
     double rawReceive = 0;
+    double rawReceiveLarge = 0; // with the client's own buffer size
     double refetch = 0;
     double firstOfRefetch = 0;
     double report = 0;
@@ -518,7 +520,7 @@ bool MeasureRoad(int lines, int rounds, RoadFigures& out) {
         return Seconds(std::chrono::steady_clock::now() - t0);
     };
 
-    std::vector<double> views, raws, refetches, firsts, reports, readWrites;
+    std::vector<double> views, raws, rawsLarge, refetches, firsts, reports, readWrites;
     const std::string rawPath = dir + "/raw.log";
     const std::string reportPath = dir + "/report.txt";
     const std::string rawReportPath = dir + "/raw-report.txt";
@@ -551,6 +553,19 @@ bool MeasureRoad(int lines, int rounds, RoadFigures& out) {
             raws.push_back(Seconds(std::chrono::steady_clock::now() - t0));
             if (out.bytes != firstBytes) {
                 std::fprintf(stderr, "raw receive: %zu bytes\n", out.bytes);
+                return false;
+            }
+        }
+
+        // the raw client again, receiving and writing in parts as large as the window's
+        std::remove(rawPath.c_str());
+        settle();
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const size_t bytes = raw.Fetch("still", rawPath, ManagerSession::kLogPart);
+            rawsLarge.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+            if (bytes != firstBytes) {
+                std::fprintf(stderr, "raw receive: %zu bytes\n", bytes);
                 return false;
             }
         }
@@ -591,6 +606,7 @@ bool MeasureRoad(int lines, int rounds, RoadFigures& out) {
     session.DeleteCachedLogs();
     out.firstView = Median(views);
     out.rawReceive = Median(raws);
+    out.rawReceiveLarge = Median(rawsLarge);
     out.refetch = Median(refetches);
     out.firstOfRefetch = Median(firsts);
     out.report = Median(reports);
@@ -713,6 +729,9 @@ int main(int argc, char** argv) {
     std::printf("ratio last-error refresh/append: %.2f\n", errors.refresh / errors.rawAdded);
     std::printf("ratio last-error refresh/first: %.4f\n", errors.refresh / errors.first);
     std::printf("ratio log first view/raw: %.2f\n", road.firstView / road.rawReceive);
+    // the same against a raw client whose recv() and write() take the window's part size
+    std::printf("ratio log first view/raw large parts: %.2f\n",
+                road.firstView / road.rawReceiveLarge);
     std::printf("ratio first refetch/first: %.3f\n", road.refetch / road.firstOfRefetch);
     std::printf("ratio report/read+write: %.2f\n", road.report / road.readWrite);
     return 0;

@@ -13,12 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-constexpr int32_t kChunk = 32000;
-
-} // namespace
-
 int ManagerSession::ReceiveLog(const std::string& path, LogKind kind) {
     // Any size is honest: the text passes through one buffer, so a long log costs no memory.
     int32_t n = 0;
@@ -30,9 +24,9 @@ int ManagerSession::ReceiveLog(const std::string& path, LogKind kind) {
     LogAppend file(path, kind);
     bool written = file.Opened();
     bool received = true;
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(kLogPart);
     for (int32_t left = n; left > 0 && received;) {
-        const int32_t part = std::min(left, kChunk);
+        const int32_t part = std::min(left, kLogPart);
         received = Receive(buffer.data(), part, kExchangeTimeout);
         written = written && received && file.Append(buffer.data(), static_cast<size_t>(part));
         left -= part;

@@ -27,6 +27,12 @@ struct ServerLogEntry {
 
 class ManagerSession {
   public:
+    // The bytes of a log reply received and appended to the cache at a time. As large as the
+    // transport's own buffer, so that the text goes from the socket straight into this buffer
+    // and out to the file, without a copy in between; a transfer cut short keeps the parts
+    // that arrived whole.
+    static constexpr int32_t kLogPart = 256 * 1024;
+
     // Also removes the log cache folders that crashed runs left in the working directory.
     explicit ManagerSession(QueueModel& model);
     ~ManagerSession();

@@ -85,23 +85,25 @@ TEST_F(Logs, LinesHeldFollowTheCacheFile) {
 }
 
 TEST_F(Logs, AReplyArrivesInChunksAndACutOneKeepsOnlyCompleteReads) {
-    const std::string big(2 * 32000 + 100, 'z'); // no line end: reads of 511 characters
+    constexpr size_t kPart = ManagerSession::kLogPart;
+    const std::string big(2 * kPart + 100, 'z'); // no line end: reads of 511 characters
     ScriptPeer peer;
     EmptyQueue(peer);
     peer.Expect(Glog("j", 0)).Reply(ByteWriter().Int32(static_cast<int32_t>(big.size())).Take());
-    peer.Reply(Bytes(big.begin(), big.begin() + 32000 + 50)).Close(); // dies inside chunk two
+    peer.Reply(Bytes(big.begin(), big.begin() + kPart + 50)).Close(); // dies inside part two
     Connect(peer);
     std::string path;
     EXPECT_EQ(session.FetchJobLog("j", path), 0);
     EXPECT_FALSE(session.SessionExists());
-    // the whole first chunk arrived; its last 318 characters are a read cut short
-    EXPECT_EQ(ReadWholeFile(path), big.substr(0, 62 * 511));
-    EXPECT_EQ(CountLogLines(path), 62);
+    // the whole first part arrived; what follows its last whole read is a read cut short
+    const size_t reads = kPart / 511;
+    EXPECT_EQ(ReadWholeFile(path), big.substr(0, reads * 511));
+    EXPECT_EQ(CountLogLines(path), static_cast<int>(reads));
     EXPECT_TRUE(peer.Finish().empty());
 
     ScriptPeer again;
     EmptyQueue(again);
-    again.Expect(Glog("j", 62)).Reply(Text(big.substr(62 * 511)));
+    again.Expect(Glog("j", static_cast<int32_t>(reads))).Reply(Text(big.substr(reads * 511)));
     again.Expect(Glog("none", 0)).ReplyInt32(0);
     Connect(again);
     EXPECT_EQ(session.FetchJobLog("j", path), 1);
@@ -121,44 +123,47 @@ std::string LinesOf(size_t bytes) {
     return text + std::string(bytes - text.size() - 1, '.') + "\n";
 }
 
-// A reply cut at a chunk boundary or inside a chunk (whose received part is dropped) leaves the
+// A reply cut at a part's boundary or inside a part (whose received bytes are dropped) leaves the
 // cache ending at its last complete line, wherever the boundary fell; the next request asks for
 // exactly what follows, and the cache then holds the manager's log byte for byte.
 TEST_F(Logs, ACutTransferKeepsCompleteLinesAndTheNextOneGoesOnFromThere) {
-    // each chunk boundary falls inside something different
+    constexpr size_t kPart = ManagerSession::kLogPart;
+    // each part boundary falls inside something different
     const std::string straddled = [] {
-        std::string log = LinesOf(31990) + "INF  a line across the first boundary\n";
-        const std::string crlf = "WRN  its CR ends the second chunk\r\n"; // LF at 64000
-        log += LinesOf(64001 - crlf.size() - log.size()) + crlf;
-        // reads of 511 at 95711 and 96222: the third boundary cuts the second
-        log += LinesOf(95200 - log.size()) + "PRG  " + std::string(1495, 'x') + "\n";
-        return log + LinesOf(100000 - log.size());
+        std::string log = LinesOf(kPart - 10) + "INF  a line across the first boundary\n";
+        const std::string crlf = "WRN  its CR ends the second part\r\n"; // LF at 2 parts
+        log += LinesOf(2 * kPart + 1 - crlf.size() - log.size()) + crlf;
+        // reads of 511 from 3 parts - 800: the third boundary cuts the second
+        log += LinesOf(3 * kPart - 800 - log.size()) + "PRG  " + std::string(1495, 'x') + "\n";
+        return log + LinesOf(3 * kPart + 4000 - log.size());
     }();
     // the boundaries fall at a line end, at the end of a read of 511 characters, and after a
     // CR that is the 511th character, which only the byte after it shows to be no CR LF
     const std::string aligned = [] {
-        std::string log = LinesOf(32000);
-        log += LinesOf(64000 - 511 - log.size()) + std::string(1000, 'y') + "\n";
-        log += LinesOf(96000 - 511 - log.size()) + std::string(510, 'z') + "\rz\n";
-        return log + LinesOf(100000 - log.size());
+        std::string log = LinesOf(kPart);
+        log += LinesOf(2 * kPart - 511 - log.size()) + std::string(1000, 'y') + "\n";
+        log += LinesOf(3 * kPart - 511 - log.size()) + std::string(510, 'z') + "\rz\n";
+        return log + LinesOf(3 * kPart + 4000 - log.size());
     }();
-    ASSERT_EQ(straddled.substr(63999, 2), "\r\n");
-    ASSERT_EQ(aligned.substr(95999, 2), "\rz");
+    ASSERT_EQ(straddled.substr(2 * kPart - 1, 2), "\r\n");
+    ASSERT_EQ(aligned.substr(3 * kPart - 1, 2), "\rz");
+    const size_t crlfLine = 2 * kPart + 1 - 34;
+    const size_t afterFirstRead = 3 * kPart - 800 + 511;
     struct Case {
         const std::string& log;
         size_t cut; // bytes of text sent before the connection closes
         size_t kept;
     } cases[] = {
         {straddled, 0, 0}, // the count, then nothing
-        {straddled, 31999, 0},
-        {straddled, 32000, 31990},
-        {straddled, 32000 + 20, 31990},
-        {straddled, 64000, 64001 - 35},
-        {straddled, 96000, 95711},
-        {straddled, 99999, 95711},
-        {aligned, 32000, 32000},
-        {aligned, 64000 + 100, 64000},
-        {aligned, 96000, 96000 - 511},
+        {straddled, kPart - 1, 0},
+        {straddled, kPart, kPart - 10},
+        {straddled, kPart + 20, kPart - 10},
+        {straddled, 2 * kPart, crlfLine},
+        {straddled, 3 * kPart, afterFirstRead},
+        {straddled, 3 * kPart + 3999, afterFirstRead},
+        {aligned, kPart, kPart},
+        {aligned, 2 * kPart + 100, 2 * kPart},
+        {aligned, 3 * kPart, 3 * kPart - 511},
     };
     for (const Case& c : cases) {
         const bool isStraddled = &c.log == &straddled;
@@ -215,8 +220,9 @@ TEST_F(Logs, AFetchLeavesTheCountOfWhatTheFileHolds) {
     const std::string first = LinesOf(70000) + "INF no line end yet";
     const std::string second = " ends with a CR\r";
     const std::string third = "\n" + LinesOf(1000);
-    const std::string cut = LinesOf(50000); // of which 40000 bytes arrive
-    const std::string kept = cut.substr(0, cut.rfind('\n', 32000 - 1) + 1);
+    constexpr size_t kPart = ManagerSession::kLogPart;
+    const std::string cut = LinesOf(kPart + 18000); // of which a part and 8000 bytes arrive
+    const std::string kept = cut.substr(0, cut.rfind('\n', kPart - 1) + 1);
     struct Step {
         const char* what;
         std::string content; // the file afterwards
@@ -235,7 +241,7 @@ TEST_F(Logs, AFetchLeavesTheCountOfWhatTheFileHolds) {
     peer.Expect(Glog("j", HeldIn(steps[2].content))).ReplyInt32(0);
     peer.Expect(Glog("j", HeldIn(steps[3].content)))
         .ReplyInt32(static_cast<int32_t>(cut.size()))
-        .Reply(Bytes(cut.begin(), cut.begin() + 40000))
+        .Reply(Bytes(cut.begin(), cut.begin() + kPart + 8000))
         .Close();
     Connect(peer);
     std::string path;
@@ -268,16 +274,17 @@ TEST_F(Logs, AFetchLeavesTheCountOfWhatTheFileHolds) {
 }
 
 TEST_F(Logs, OnlyANegativeSizeIsRefused) {
-    const std::string chunk(32000, 'z');
+    const std::string part(ManagerSession::kLogPart, 'z');
+    const qint64 wholeReads = ManagerSession::kLogPart / 511 * 511;
     struct Case {
         int32_t n;
         const char* message;
         qint64 kept; // -1: no file
     } cases[] = {
         {-1, "impossible", -1},
-        // the first chunk arrives: its complete reads of 511 characters stay
-        {256 * 1024 * 1024 + 1, "the manager closed the connection", 62 * 511},
-        {0x7fffffff, "the manager closed the connection", 62 * 511},
+        // the first part arrives: its complete reads of 511 characters stay
+        {256 * 1024 * 1024 + 1, "the manager closed the connection", wholeReads},
+        {0x7fffffff, "the manager closed the connection", wholeReads},
     };
     for (const Case& c : cases) {
         ScriptPeer peer;
@@ -286,7 +293,7 @@ TEST_F(Logs, OnlyANegativeSizeIsRefused) {
         if (c.kept < 0) {
             peer.Stall(); // the client must give up by itself
         } else {
-            peer.Reply(ByteWriter().Text(chunk).Text("rest").Take()).Close();
+            peer.Reply(ByteWriter().Text(part).Text("rest").Take()).Close();
         }
         Connect(peer);
         window.calls.clear();
