@@ -33,7 +33,7 @@ class Command {
     virtual const char* Synopsis() const = 0;
     // What it does, for --help: a paragraph.
     virtual const char* Summary() const = 0;
-    virtual std::vector<OptionSpec> Options() const { return {}; }
+    virtual std::vector<Option> Options() const { return {}; }
     // How many arguments it takes; max -1 for any number.
     virtual int MinArguments() const { return 0; }
     virtual int MaxArguments() const { return 0; }

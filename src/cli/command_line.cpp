@@ -4,8 +4,8 @@
 
 namespace cli {
 
-const std::vector<OptionSpec>& GlobalOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<Option>& GlobalOptions() {
+    static const std::vector<Option> options = {
         {"manager", 0, "HOST[:PORT]",
          "the manager, at PORT when given, else at the \"Manager Port\" of the settings file "
          "(1710 unless set); else $OVRA_MANAGER, else the window's \"Last Connection\" in "
@@ -22,8 +22,8 @@ const std::vector<OptionSpec>& GlobalOptions() {
 
 namespace {
 
-const OptionSpec* Find(const std::vector<OptionSpec>& options, std::string_view name, char letter) {
-    for (const OptionSpec& o : options) {
+const Option* Find(const std::vector<Option>& options, std::string_view name, char letter) {
+    for (const Option& o : options) {
         if ((letter == 0 && name == o.name) || (letter != 0 && letter == o.shortName)) {
             return &o;
         }
@@ -42,7 +42,7 @@ std::optional<std::string> CommandLine::Value(std::string_view option) const {
 }
 
 Outcome CommandLine::Parse(const std::vector<std::string>& words, CommandOptions commandOptions) {
-    std::vector<OptionSpec> own;
+    std::vector<Option> own;
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -80,31 +80,31 @@ Outcome CommandLine::Parse(const std::vector<std::string>& words, CommandOptions
                 inlineValue = word.substr(2); // -oFILE
             }
         }
-        const OptionSpec* spec = Find(GlobalOptions(), name, letter);
-        if (spec == nullptr) {
-            spec = Find(own, name, letter);
+        const Option* option = Find(GlobalOptions(), name, letter);
+        if (option == nullptr) {
+            option = Find(own, name, letter);
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             const std::string where = command_.empty() ? std::string("ovra-cli --help")
                                                        : "ovra-cli " + command_ + " --help";
             return Outcome::Fail(kUsage,
                                  "no option " + word + " here; `" + where + "` lists the options");
         }
-        if (spec->valueName == nullptr) {
+        if (option->valueName == nullptr) {
             if (inlineValue) {
-                return Outcome::Fail(kUsage, "--" + std::string(spec->name) + " takes no value");
+                return Outcome::Fail(kUsage, "--" + std::string(option->name) + " takes no value");
             }
-            switches_.insert(spec->name);
+            switches_.insert(option->name);
             continue;
         }
         if (!inlineValue) {
             if (i + 1 >= words.size()) {
-                return Outcome::Fail(kUsage, "--" + std::string(spec->name) + " needs a value (" +
-                                                 spec->valueName + ")");
+                return Outcome::Fail(kUsage, "--" + std::string(option->name) + " needs a value (" +
+                                                 option->valueName + ")");
             }
             inlineValue = words[++i];
         }
-        values_[spec->name] = *inlineValue;
+        values_[option->name] = *inlineValue;
     }
     return Outcome::Ok();
 }

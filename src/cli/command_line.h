@@ -15,7 +15,7 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct Option {
     const char* name;      // "server": written --server
     char shortName;        // 'o' for -o, or 0
     const char* valueName; // "SERVER", or null for a switch
@@ -23,13 +23,13 @@ struct OptionSpec {
 };
 
 // The options of every command.
-const std::vector<OptionSpec>& GlobalOptions();
+const std::vector<Option>& GlobalOptions();
 
 class CommandLine {
   public:
     // Takes the words after the program's name. `commandOptions` gives the options of the
     // command named on the line (none when there is no such command).
-    using CommandOptions = std::vector<OptionSpec> (*)(std::string_view command, bool& known);
+    using CommandOptions = std::vector<Option> (*)(std::string_view command, bool& known);
     Outcome Parse(const std::vector<std::string>& words, CommandOptions commandOptions);
 
     const std::string& Command() const { return command_; }

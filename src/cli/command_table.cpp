@@ -38,10 +38,10 @@ Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-std::vector<OptionSpec> CommandOptionsOf(std::string_view name, bool& known) {
+std::vector<Option> CommandOptionsOf(std::string_view name, bool& known) {
     const Command* command = FindCommand(name);
     known = command != nullptr;
-    return known ? command->Options() : std::vector<OptionSpec>{};
+    return known ? command->Options() : std::vector<Option>{};
 }
 
 namespace {
@@ -79,9 +79,9 @@ void Wrap(std::string& out, std::string_view text, size_t indent, size_t column)
     }
 }
 
-void OptionLines(std::string& out, const std::vector<OptionSpec>& options) {
+void OptionLines(std::string& out, const std::vector<Option>& options) {
     constexpr size_t kHelpColumn = 26;
-    for (const OptionSpec& o : options) {
+    for (const Option& o : options) {
         std::string head = "  ";
         if (o.shortName != 0) {
             head += '-';
@@ -140,7 +140,7 @@ std::string CommandHelp(const Command& command) {
     }
     out += "\n\n";
     Wrap(out, command.Summary(), 0, 0);
-    const std::vector<OptionSpec> own = command.Options();
+    const std::vector<Option> own = command.Options();
     if (!own.empty()) {
         out += "\nOptions:\n";
         OptionLines(out, own);

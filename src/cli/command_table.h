@@ -14,7 +14,7 @@ const std::vector<std::unique_ptr<Command>>& AllCommands();
 // The command of that name, or null.
 Command* FindCommand(std::string_view name);
 // The options of the command named (CommandLine::Parse's look-up).
-std::vector<OptionSpec> CommandOptionsOf(std::string_view name, bool& known);
+std::vector<Option> CommandOptionsOf(std::string_view name, bool& known);
 
 // `ovra-cli --help` and `ovra-cli COMMAND --help`.
 std::string ProgramHelp();

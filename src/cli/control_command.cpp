@@ -65,7 +65,7 @@ const char* ControlCommand::Summary() const {
            "them as they stand; then writes the queue's order, a position and a name a line.";
 }
 
-std::vector<OptionSpec> ControlCommand::Options() const {
+std::vector<Option> ControlCommand::Options() const {
     if (kind_ == ControlKind::Delete) {
         return {{"yes", 'y', nullptr, "delete without asking"}};
     }

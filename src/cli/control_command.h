@@ -18,7 +18,7 @@ class ControlCommand : public Command {
     const char* Name() const override;
     const char* Synopsis() const override;
     const char* Summary() const override;
-    std::vector<OptionSpec> Options() const override;
+    std::vector<Option> Options() const override;
     int MinArguments() const override { return kind_ == ControlKind::Unassign ? 2 : 1; }
     int MaxArguments() const override { return kind_ == ControlKind::Unassign ? 2 : -1; }
     bool Changes() const override { return true; }

@@ -15,7 +15,7 @@ class JobsCommand : public Command {
                "working/failed/in all, submitter; fields apart by a tab. The frames and the "
                "percent are known only with --progress.";
     }
-    std::vector<OptionSpec> Options() const override {
+    std::vector<Option> Options() const override {
         return {{"progress", 0, nullptr,
                  "ask the manager for each job's progress (GPRG), for its frames and percent"}};
     }

@@ -18,7 +18,7 @@ class LogCommand : public Command {
                "its rows as they come, until SIGINT or SIGTERM ends it with status 0; it lets "
                "go of the manager between fetches.";
     }
-    std::vector<OptionSpec> Options() const override {
+    std::vector<Option> Options() const override {
         return {{"server", 0, "SERVER", "the server's log, not the job's"},
                 {"follow", 'f', nullptr, "keep fetching what is new until interrupted"},
                 {"errors", 0, nullptr, "only the error rows (the ERR lines)"},

@@ -19,7 +19,7 @@ class ReportFileCommand : public Command {
                "rendered, CR LF line ends. FILE is replaced when it exists; - is no name for "
                "standard output. The layout is tab unless --layout says otherwise.";
     }
-    std::vector<OptionSpec> Options() const override {
+    std::vector<Option> Options() const override {
         return {{"layout", 0, "tab|comma|space", "how the fields are apart (default tab)"},
                 {"short", 0, nullptr, "no long header: the file begins with the column line"},
                 {"quotes", 0, nullptr, "every field of a record in double quotes"},

@@ -20,7 +20,7 @@ class WaitCommand : public Command {
                "of the job failed. A connection lost (or a manager that cannot be reached at a "
                "look) ends it with status 2, a job gone from the queue with 1.";
     }
-    std::vector<OptionSpec> Options() const override {
+    std::vector<Option> Options() const override {
         return {{"until", 0, "complete|failed",
                  "complete: until the job completes (the default); failed: also until a server "
                  "of it failed"},

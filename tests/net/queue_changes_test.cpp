@@ -96,16 +96,16 @@ class Recorder : public QueueListener {
     const QueueModel& model_;
 };
 
-struct JobSpec {
-    JobSpec(std::string n, uint16_t s = kJobActive, std::vector<JobServerEntry> e = {})
+struct TestJob {
+    TestJob(std::string n, uint16_t s = kJobActive, std::vector<JobServerEntry> e = {})
         : name(std::move(n)), state(s), entries(std::move(e)) {}
     std::string name;
     uint16_t state;
     std::vector<JobServerEntry> entries;
 };
-struct QueueSpec {
+struct TestQueue {
     std::vector<std::pair<std::string, uint32_t>> servers = {{"a", 1}, {"b", 2}, {"c", 3}};
-    std::vector<JobSpec> jobs;
+    std::vector<TestJob> jobs;
 };
 
 JobServerEntry E(uint32_t id, int32_t state) {
@@ -113,12 +113,12 @@ JobServerEntry E(uint32_t id, int32_t state) {
 }
 
 // What LoadQueue does with the model, without the wire.
-void Load(QueueModel& m, const QueueSpec& q) {
+void Load(QueueModel& m, const TestQueue& q) {
     m.BeginLoad();
     for (const auto& [name, id] : q.servers) {
         m.AppendServer(MakeServer(name, id));
     }
-    for (const JobSpec& j : q.jobs) {
+    for (const TestJob& j : q.jobs) {
         JobRecord record = MakeJob(j.name, 0);
         record.state = j.state;
         m.AddLoadedEntries(m.AppendJob(record), j.entries);
@@ -126,14 +126,14 @@ void Load(QueueModel& m, const QueueSpec& q) {
     m.EndLoad(true);
 }
 
-QueueSpec Jobs(std::vector<JobSpec> jobs) {
-    QueueSpec q;
+TestQueue Jobs(std::vector<TestJob> jobs) {
+    TestQueue q;
     q.jobs = std::move(jobs);
     return q;
 }
 
-QueueSpec WithServers(std::vector<std::pair<std::string, uint32_t>> servers,
-                      std::vector<JobSpec> jobs) {
+TestQueue WithServers(std::vector<std::pair<std::string, uint32_t>> servers,
+                      std::vector<TestJob> jobs) {
     return {std::move(servers), std::move(jobs)};
 }
 
@@ -162,9 +162,9 @@ void AppendJobByHand(QueueModel& m) {
 TEST(QueueChanges, WhatALoadChanged) {
     struct Case {
         const char* what;
-        QueueSpec before;
+        TestQueue before;
         void (*between)(QueueModel&); // changes made to the model between the loads, or none
-        QueueSpec after;
+        TestQueue after;
         Lines expected;
     };
     const Case cases[] = {
@@ -322,8 +322,8 @@ TEST(QueueChanges, NothingToCompareWithAfterConnectClearOrFailure) {
     QueueModel m;
     Recorder r(m);
     m.AddListener(r);
-    const QueueSpec first = Jobs({{"x", kJobActive, {E(1, 12)}}});
-    const QueueSpec second = Jobs({{"x", kJobComplete, {E(1, 11)}}, {"y"}});
+    const TestQueue first = Jobs({{"x", kJobActive, {E(1, 12)}}});
+    const TestQueue second = Jobs({{"x", kJobComplete, {E(1, 11)}}, {"y"}});
 
     Load(m, first);
     EXPECT_FALSE(r.last.compared);
@@ -395,7 +395,7 @@ TEST(QueueChanges, AJobChangedAfterItWasComparedIsComparedAgain) {
         QueueModel m;
         Recorder r(m);
         m.AddListener(r);
-        const QueueSpec q = Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}, {"z"}});
+        const TestQueue q = Jobs({{"x", kJobActive, {E(1, 11)}}, {"y"}, {"z"}});
         Load(m, q);
         m.BeginLoad();
         for (const auto& [name, id] : q.servers) {
@@ -417,7 +417,7 @@ TEST(QueueChanges, LoadsInARow) {
     // Each load is compared with the one before, whether that one was kept anew or written
     // over the one before it.
     struct Step {
-        QueueSpec load;
+        TestQueue load;
         Lines expected;
     } steps[] = {
         {Jobs({{"x", kJobActive, {E(1, 11)}},
