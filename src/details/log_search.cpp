@@ -1,5 +1,7 @@
 #include "log_search.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,19 +20,15 @@ constexpr size_t npos = std::string_view::npos;
 // still in the processor's cache while they are searched.
 constexpr size_t kPiece = 256 * 1024;
 
-char Fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string Folded(std::string_view text) {
     std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), Fold);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
     return folded;
 }
 
 bool EqualFolded(const char* at, std::string_view needle) {
     for (size_t i = 0; i < needle.size(); ++i) {
-        if (Fold(at[i]) != needle[i]) {
+        if (AsciiLower(at[i]) != needle[i]) {
             return false;
         }
     }
@@ -120,7 +118,7 @@ size_t FindFolded(std::string_view hay, size_t from, std::string_view needle) {
     }
 #endif
     for (; i <= last; ++i) {
-        if (Fold(p[i]) == needle.front() && EqualFolded(p + i, needle)) {
+        if (AsciiLower(p[i]) == needle.front() && EqualFolded(p + i, needle)) {
             return i;
         }
     }
