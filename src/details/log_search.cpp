@@ -476,9 +476,7 @@ bool FindErrorRows(const LogIndex& index, size_t from, std::vector<int>& out) {
         index, index.RowCount() - from, [from](size_t i) { return from + i; },
         [&](std::string_view bytes, uint64_t base, size_t first, size_t end) {
             for (size_t row = from + first; row < from + end; ++row) {
-                const std::string_view line = bytes.substr(
-                    static_cast<size_t>(index.RowStart(row) - base), index.RowLength(row));
-                if (IsErrorKind(*shape, line)) {
+                if (IsErrorKind(*shape, LineIn(index, bytes, base, row))) {
                     out.push_back(static_cast<int>(row));
                 }
             }
@@ -491,9 +489,7 @@ bool ForEachLogRow(const LogIndex& index, std::span<const int> rows,
         index, rows.size(), [rows](size_t i) { return static_cast<size_t>(rows[i]); },
         [&](std::string_view bytes, uint64_t base, size_t first, size_t end) {
             for (size_t i = first; i < end; ++i) {
-                const auto r = static_cast<size_t>(rows[i]);
-                row(rows[i], bytes.substr(static_cast<size_t>(index.RowStart(r) - base),
-                                          index.RowLength(r)));
+                row(rows[i], LineIn(index, bytes, base, static_cast<size_t>(rows[i])));
             }
         });
 }
