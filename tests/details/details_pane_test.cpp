@@ -1,6 +1,7 @@
 // The details pane on its own, handed a session, a model and a host, against a scripted
 // manager: no main window behind it.
 
+#include "contrast_ratio.h"
 #include "control/queue_selection.h"
 #include "details/details_host.h"
 #include "details/log_grammar.h"
@@ -17,8 +18,6 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
-
-#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -309,19 +308,6 @@ TEST(PropertyList, ValueReachesTheRightEdgeAsThePaneWidens) {
     QCoreApplication::processEvents();
     EXPECT_EQ(list->columnWidth(1), first * 2 / 3);
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
-}
-
-double Luminance(const QColor& c) {
-    auto linear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Pure blue on a light base; on a dark one a light blue that reads well (7:1 and more).

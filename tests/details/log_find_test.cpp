@@ -1,6 +1,7 @@
 // Finding in a log tab's rows, showing only its errors, and copying rows: the find bar, the list
 // and its log model as the operator drives them, over real cache files.
 
+#include "contrast_ratio.h"
 #include "details/log_find_bar.h"
 #include "details/log_grammar.h"
 #include "details/log_row_model.h"
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -290,19 +289,6 @@ TEST_F(LogFind, ErrorsOnlyShowsTheErrorRows) {
         EXPECT_FALSE(Bar()->ErrorsOnly()->isChecked());
         EXPECT_EQ(view.RowCount(), static_cast<int>(rows.size()));
     }
-}
-
-double Luminance(const QColor& c) {
-    auto linear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A red that reads (4.5:1) on light and dark bases alike: darkened on a light one, lightened
