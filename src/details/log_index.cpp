@@ -119,38 +119,33 @@ void LogIndex::Rows::Scan(std::string_view bytes, const LogGrammar& grammar) {
         at += take;
     }
     // the pieces NextLogPiece takes: up to a line end within kLogLinePiece characters, or that
-    // many characters
+    // many characters. `pieces(start, end)` takes those of the bytes from `start` that are a
+    // piece long without reaching `end`, and returns where the rest begins.
+    auto pieces = [&](size_t start, size_t end) {
+        for (; end - start >= kLogLinePiece; start += kLogLinePiece) {
+            Piece(at + start, rest.substr(start, kLogLinePiece), grammar);
+        }
+        return start;
+    };
     size_t from = 0;
-    auto lines = [&](auto&& shown) {
+    if (grammar.shown == JobLogLineShown) {
+        from = AddJobRows(rest, at, rows, pieces);
+    } else {
         ForEachLineFeed(rest, [&](size_t lf) {
-            for (; lf - from >= kLogLinePiece; from += kLogLinePiece) {
-                Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
-            }
+            from = pieces(from, lf);
             // most of a log: a line that is one piece, its line end (and a CR before it) cut
             // off as LogPieceLine does
             size_t length = lf - from;
             if (length > 0 && rest[lf - 1] == '\r') {
                 --length;
             }
-            if (shown(rest.substr(from, length))) {
+            if (grammar.shown(rest.substr(from, length))) {
                 Add(at + from, length);
             }
             from = lf + 1;
         });
-    };
-    if (grammar.shown == JobLogLineShown) {
-        from = AddJobRows(rest, at, rows, [&](size_t start, size_t lf) {
-            for (; lf - start >= kLogLinePiece; start += kLogLinePiece) {
-                Piece(at + start, rest.substr(start, kLogLinePiece), grammar);
-            }
-            return start;
-        });
-    } else {
-        lines(grammar.shown);
     }
-    for (; rest.size() - from >= kLogLinePiece; from += kLogLinePiece) {
-        Piece(at + from, rest.substr(from, kLogLinePiece), grammar);
-    }
+    from = pieces(from, rest.size());
     carry.assign(rest.substr(from)); // what follows decides where it ends
     wholeEnd = scanned - carry.size();
     wholeRows = rows.size();
