@@ -146,9 +146,6 @@ Outcome ControlCommand::Run(CommandContext& context) {
     if (Outcome found = FindJobs(link, named, jobs); found.Failed()) {
         return found;
     }
-    if (kind_ == ControlKind::Unassign) {
-        return Unassign(context, jobs[0]);
-    }
     switch (kind_) {
     case ControlKind::Activate:
     case ControlKind::Deactivate:
@@ -157,12 +154,12 @@ Outcome ControlCommand::Run(CommandContext& context) {
         return Delete(context, jobs);
     case ControlKind::Retry:
         return Retry(context, jobs);
-    case ControlKind::Order:
-        return Order(context, jobs);
     case ControlKind::Unassign:
+        return Unassign(context, jobs[0]);
+    case ControlKind::Order:
         break;
     }
-    return Outcome::Ok();
+    return Order(context, jobs);
 }
 
 Outcome ControlCommand::SetStates(CommandContext& context, const std::vector<std::string>& jobs) {
