@@ -19,10 +19,7 @@ bool IsErrorLine(std::string_view line, bool serverLog) {
 } // namespace
 
 Outcome LogCommand::Check(const CommandLine& line) const {
-    if (const auto interval = line.Value("interval"); interval && !ParseSeconds(*interval, 0.1)) {
-        return {kUsage, "--interval takes a number of seconds from 0.1 up to a day"};
-    }
-    return Outcome::Ok();
+    return CheckInterval(line);
 }
 
 Outcome LogCommand::Run(CommandContext& context) {
@@ -31,8 +28,7 @@ Outcome LogCommand::Run(CommandContext& context) {
     const std::optional<std::string> givenServer = context.line.Value("server");
     const bool follow = context.line.Has("follow");
     const bool errorsOnly = context.line.Has("errors");
-    const double interval =
-        ParseSeconds(context.line.Value("interval").value_or(""), 0.1).value_or(kFollowInterval);
+    const double interval = Interval(context.line, kFollowInterval);
     const LogGrammar& grammar = givenServer ? kServerLogGrammar : kJobLogGrammar;
 
     LogIndex index;
