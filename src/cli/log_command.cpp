@@ -4,19 +4,13 @@
 #include "cli/row_output.h"
 #include "cli/stop_signals.h"
 #include "details/log_index.h"
+#include "details/log_search.h"
 
 namespace cli {
 
 namespace {
-
 constexpr double kFollowInterval = 3;
-
-// An error row: a job log's ERR line, or a server log's (its kind at columns 20 to 22).
-bool IsErrorLine(std::string_view line, bool serverLog) {
-    return serverLog ? LogColumn(line, 20, 3) == "ERR" : LogColumn(line, 0, 3) == "ERR";
 }
-
-} // namespace
 
 Outcome LogCommand::Check(const CommandLine& line) const {
     return CheckInterval(line);
@@ -32,7 +26,6 @@ Outcome LogCommand::Run(CommandContext& context) {
     const LogGrammar& grammar = givenServer ? kServerLogGrammar : kJobLogGrammar;
 
     LogIndex index;
-    std::string line;
     bool told = false; // the first fetch has been written
     for (;;) {
         if (Outcome loaded = link.Load(); loaded.Failed()) {
@@ -79,16 +72,19 @@ Outcome LogCommand::Run(CommandContext& context) {
         }
         DetailRow row;
         size_t written = 0;
+        std::vector<int> rows;
         for (size_t r = from; update.readable && r < index.RowCount(); ++r) {
-            if (!index.ReadRow(r, line) ||
-                (errorsOnly && !IsErrorLine(line, givenServer.has_value())) ||
-                !grammar.row(line, row)) {
-                continue;
+            rows.push_back(static_cast<int>(r));
+        }
+        // the lines read in large pieces, not with a read each
+        ForEachLogRow(index, rows, [&](int, std::string_view line) {
+            if ((errorsOnly && !LogLineIsError(grammar, line)) || !grammar.row(line, row)) {
+                return;
             }
             WriteRowJson(json, row);
             AppendRowText(text, row);
             ++written;
-        }
+        });
         json.EndArray().EndObject();
         // following, a fetch that brought nothing writes nothing
         if (!told || written > 0) {
