@@ -81,8 +81,12 @@ Outcome LogCommand::Run(CommandContext& context) {
             if ((errorsOnly && !LogLineIsError(grammar, line)) || !grammar.row(line, row)) {
                 return;
             }
-            WriteRowJson(json, row);
-            AppendRowText(text, row);
+            // only the form that is written: a log may run to millions of rows
+            if (context.json) {
+                WriteRowJson(json, row);
+            } else {
+                AppendRowText(text, row);
+            }
             ++written;
         });
         json.EndArray().EndObject();
