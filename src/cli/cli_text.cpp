@@ -45,8 +45,10 @@ size_t SequenceAt(std::string_view s, size_t at, uint32_t& code) {
     return length;
 }
 
+} // namespace
+
 // Valid UTF-8 without U+FFFD: the bytes the window shows as UTF-8.
-bool ShownAsUtf8(std::string_view bytes) {
+bool DisplaysAsItself(std::string_view bytes) {
     for (size_t at = 0; at < bytes.size();) {
         uint32_t code = 0;
         const size_t n = SequenceAt(bytes, at, code);
@@ -58,26 +60,8 @@ bool ShownAsUtf8(std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-bool IsUtf8(std::string_view bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        uint32_t code = 0;
-        const size_t n = SequenceAt(bytes, at, code);
-        if (n == 0) {
-            return false;
-        }
-        at += n;
-    }
-    return true;
-}
-
-bool DisplaysAsItself(std::string_view bytes) {
-    return ShownAsUtf8(bytes);
-}
-
 std::string DisplayText(std::string_view bytes) {
-    if (ShownAsUtf8(bytes)) {
+    if (DisplaysAsItself(bytes)) {
         return std::string(bytes);
     }
     std::string text;

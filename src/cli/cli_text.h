@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-// Whether the bytes are well-formed UTF-8: no stray or missing continuation bytes, no overlong
-// form, no UTF-16 surrogate and nothing above U+10FFFF.
-bool IsUtf8(std::string_view bytes);
 // The window's rule for a name as shown: UTF-8 when the bytes are valid UTF-8, else Latin-1,
 // so any bytes read as something. A name that holds U+FFFD (the replacement character) is taken
 // as Latin-1 too, as the window takes it. Always valid UTF-8.

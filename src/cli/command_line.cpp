@@ -119,4 +119,21 @@ std::optional<double> ParseSeconds(std::string_view text, double least) {
     return value;
 }
 
+namespace {
+constexpr double kLeastInterval = 0.1;
+}
+
+Outcome CheckInterval(const CommandLine& line) {
+    if (const auto interval = line.Value("interval");
+        interval && !ParseSeconds(*interval, kLeastInterval)) {
+        return {kUsage, "--interval takes a number of seconds from 0.1 up to a day"};
+    }
+    return Outcome::Ok();
+}
+
+double Interval(const CommandLine& line, double byDefault) {
+    const auto interval = line.Value("interval");
+    return interval ? ParseSeconds(*interval, kLeastInterval).value_or(byDefault) : byDefault;
+}
+
 } // namespace cli

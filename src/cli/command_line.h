@@ -47,4 +47,10 @@ class CommandLine {
 // A number of seconds as an option gives it: a decimal number from `least` up to a day.
 std::optional<double> ParseSeconds(std::string_view text, double least);
 
+// --interval, the pause of a command that looks again and again (log --follow, wait): seconds
+// from 0.1 up to a day. CheckInterval refuses any other value before the manager is asked;
+// Interval gives it, or `byDefault` when the line gives none.
+Outcome CheckInterval(const CommandLine& line);
+double Interval(const CommandLine& line, double byDefault);
+
 } // namespace cli

@@ -100,23 +100,37 @@ Outcome FindJobs(ManagerLink& link, const std::vector<std::string>& given,
     return Outcome::Ok();
 }
 
-// What ends every change: a connection lost under it, or the reload after it failing.
-std::optional<Outcome> AfterActions(ManagerLink& link, const CliActionsHost& host) {
-    if (!link.Alive()) {
-        return link.Lost();
-    }
-    if (host.Refreshed() && host.RefreshOutcome().Failed()) {
-        return host.RefreshOutcome();
-    }
-    return std::nullopt;
-}
-
-Preferences AskNothing() {
+Preferences Confirming(bool deletion) {
     Preferences p;
     p.confirmActivation = false;
-    p.confirmDeletion = false;
+    p.confirmDeletion = deletion;
     return p;
 }
+
+// The window's queue actions with the command line as their window. `ask`: a deletion is
+// asked about on the terminal; nothing else is ever asked (the command line is the answer).
+struct LineActions {
+    explicit LineActions(ManagerLink& manager, bool ask = false)
+        : link(manager), prompter(ask), host(manager), preferences(Confirming(ask)),
+          actions(manager.Session(), manager.Model(), prompter, host, preferences) {}
+
+    // What ends every change: a connection lost under it, or the reload after it failing.
+    std::optional<Outcome> Ended() const {
+        if (!link.Alive()) {
+            return link.Lost();
+        }
+        if (host.Refreshed() && host.RefreshOutcome().Failed()) {
+            return host.RefreshOutcome();
+        }
+        return std::nullopt;
+    }
+
+    ManagerLink& link;
+    CliPrompter prompter;
+    CliActionsHost host;
+    const Preferences preferences;
+    QueueActions actions;
+};
 
 } // namespace
 
@@ -132,9 +146,6 @@ Outcome ControlCommand::Run(CommandContext& context) {
     if (Outcome found = FindJobs(link, named, jobs); found.Failed()) {
         return found;
     }
-    if (kind_ == ControlKind::Unassign) {
-        return Unassign(context, jobs[0]);
-    }
     switch (kind_) {
     case ControlKind::Activate:
     case ControlKind::Deactivate:
@@ -143,12 +154,12 @@ Outcome ControlCommand::Run(CommandContext& context) {
         return Delete(context, jobs);
     case ControlKind::Retry:
         return Retry(context, jobs);
-    case ControlKind::Order:
-        return Order(context, jobs);
     case ControlKind::Unassign:
+        return Unassign(context, jobs[0]);
+    case ControlKind::Order:
         break;
     }
-    return Outcome::Ok();
+    return Order(context, jobs);
 }
 
 Outcome ControlCommand::SetStates(CommandContext& context, const std::vector<std::string>& jobs) {
@@ -169,12 +180,9 @@ Outcome ControlCommand::SetStates(CommandContext& context, const std::vector<std
         }
     }
     if (!targets.empty()) {
-        CliPrompter prompter(false);
-        CliActionsHost host(link);
-        const Preferences preferences = AskNothing();
-        QueueActions actions(link.Session(), model, prompter, host, preferences);
-        actions.ActivateDeactivateJobs(targets);
-        if (auto ended = AfterActions(link, host)) {
+        LineActions run(link);
+        run.actions.ActivateDeactivateJobs(targets);
+        if (auto ended = run.Ended()) {
             return *ended;
         }
     }
@@ -209,16 +217,12 @@ Outcome ControlCommand::Delete(CommandContext& context, const std::vector<std::s
         return {kRefused, "delete asks before it deletes, and standard input is no terminal to "
                           "answer on; give --yes to delete without asking"};
     }
-    CliPrompter prompter(!yes);
-    CliActionsHost host(link);
-    Preferences preferences = AskNothing();
-    preferences.confirmDeletion = !yes;
-    QueueActions actions(link.Session(), link.Model(), prompter, host, preferences);
-    actions.DeleteJobs(jobs);
-    if (auto ended = AfterActions(link, host)) {
+    LineActions run(link, !yes);
+    run.actions.DeleteJobs(jobs);
+    if (auto ended = run.Ended()) {
         return *ended;
     }
-    if (prompter.AnsweredNo()) {
+    if (run.prompter.AnsweredNo()) {
         return {kRefused, "nothing deleted: the question was answered no"};
     }
     JsonWriter json;
@@ -251,12 +255,9 @@ Outcome ControlCommand::Retry(CommandContext& context, const std::vector<std::st
     for (const std::string& name : jobs) {
         failed.push_back(FailedServerCount(model, model.FindJobByName(name)));
     }
-    CliPrompter prompter(false);
-    CliActionsHost host(link);
-    const Preferences preferences = AskNothing();
-    QueueActions actions(link.Session(), model, prompter, host, preferences);
-    actions.RetryFailedServers(jobs);
-    if (auto ended = AfterActions(link, host)) {
+    LineActions run(link);
+    run.actions.RetryFailedServers(jobs);
+    if (auto ended = run.Ended()) {
         return *ended;
     }
     JsonWriter json;
@@ -300,16 +301,13 @@ Outcome ControlCommand::Unassign(CommandContext& context, const std::string& job
     const bool wasExcluded = stateNow() == kExcludedFromJob;
     if (!wasExcluded) {
         // the window always asks; the command line is the operator's answer
-        CliPrompter prompter(false);
-        CliActionsHost host(link);
-        host.Select(s);
-        const Preferences preferences = AskNothing();
-        QueueActions actions(link.Session(), model, prompter, host, preferences);
-        actions.OnDelete();
-        if (auto ended = AfterActions(link, host)) {
+        LineActions run(link);
+        run.host.Select(s);
+        run.actions.OnDelete();
+        if (auto ended = run.Ended()) {
             return *ended;
         }
-        if (!host.Refreshed()) {
+        if (!run.host.Refreshed()) {
             return {kRefused, "the manager " + link.Name() + " did not unassign server " +
                                   serverName + " from job " + job};
         }

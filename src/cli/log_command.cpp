@@ -4,25 +4,16 @@
 #include "cli/row_output.h"
 #include "cli/stop_signals.h"
 #include "details/log_index.h"
+#include "details/log_search.h"
 
 namespace cli {
 
 namespace {
-
 constexpr double kFollowInterval = 3;
-
-// An error row: a job log's ERR line, or a server log's (its kind at columns 20 to 22).
-bool IsErrorLine(std::string_view line, bool serverLog) {
-    return serverLog ? LogColumn(line, 20, 3) == "ERR" : LogColumn(line, 0, 3) == "ERR";
 }
 
-} // namespace
-
 Outcome LogCommand::Check(const CommandLine& line) const {
-    if (const auto interval = line.Value("interval"); interval && !ParseSeconds(*interval, 0.1)) {
-        return {kUsage, "--interval takes a number of seconds from 0.1 up to a day"};
-    }
-    return Outcome::Ok();
+    return CheckInterval(line);
 }
 
 Outcome LogCommand::Run(CommandContext& context) {
@@ -31,12 +22,10 @@ Outcome LogCommand::Run(CommandContext& context) {
     const std::optional<std::string> givenServer = context.line.Value("server");
     const bool follow = context.line.Has("follow");
     const bool errorsOnly = context.line.Has("errors");
-    const double interval =
-        ParseSeconds(context.line.Value("interval").value_or(""), 0.1).value_or(kFollowInterval);
+    const double interval = Interval(context.line, kFollowInterval);
     const LogGrammar& grammar = givenServer ? kServerLogGrammar : kJobLogGrammar;
 
     LogIndex index;
-    std::string line;
     bool told = false; // the first fetch has been written
     for (;;) {
         if (Outcome loaded = link.Load(); loaded.Failed()) {
@@ -83,16 +72,23 @@ Outcome LogCommand::Run(CommandContext& context) {
         }
         DetailRow row;
         size_t written = 0;
+        std::vector<int> rows;
         for (size_t r = from; update.readable && r < index.RowCount(); ++r) {
-            if (!index.ReadRow(r, line) ||
-                (errorsOnly && !IsErrorLine(line, givenServer.has_value())) ||
-                !grammar.row(line, row)) {
-                continue;
-            }
-            WriteRowJson(json, row);
-            AppendRowText(text, row);
-            ++written;
+            rows.push_back(static_cast<int>(r));
         }
+        // the lines read in large pieces, not with a read each
+        ForEachLogRow(index, rows, [&](int, std::string_view line) {
+            if ((errorsOnly && !LogLineIsError(grammar, line)) || !grammar.row(line, row)) {
+                return;
+            }
+            // only the form that is written: a log may run to millions of rows
+            if (context.json) {
+                WriteRowJson(json, row);
+            } else {
+                AppendRowText(text, row);
+            }
+            ++written;
+        });
         json.EndArray().EndObject();
         // following, a fetch that brought nothing writes nothing
         if (!told || written > 0) {

@@ -70,7 +70,6 @@ Outcome ManagerLink::Open() {
     if (StopSignals::Requested()) {
         return {kInterrupted, {}};
     }
-    refused_ = false;
     const ManagerSession::ConnectResult result = Exchange([&] { return session_.Connect(name_); });
     switch (result) {
     case ManagerSession::ConnectResult::Opened:

@@ -67,7 +67,6 @@ class ManagerLink : public SessionListener, private LoadProgress {
     Outcome RefuseReadOnly(std::string_view command) const;
 
     // --- SessionListener ---
-    void SessionRefused() override { refused_ = true; }
     void SessionClosed(SessionEnd end, std::string_view text) override;
     void SessionError(std::string_view text) override;
 
@@ -87,7 +86,6 @@ class ManagerLink : public SessionListener, private LoadProgress {
     ManagerSession session_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::string lastError_;
-    bool refused_ = false;
     bool timedOut_ = false;
     bool interrupted_ = false;
 };

@@ -16,18 +16,14 @@ Outcome WaitCommand::Check(const CommandLine& line) const {
         until && *until != "complete" && *until != "failed") {
         return {kUsage, "--until is complete or failed, not " + *until};
     }
-    if (const auto interval = line.Value("interval"); interval && !ParseSeconds(*interval, 0.1)) {
-        return {kUsage, "--interval takes a number of seconds from 0.1 up to a day"};
-    }
-    return Outcome::Ok();
+    return CheckInterval(line);
 }
 
 Outcome WaitCommand::Run(CommandContext& context) {
     ManagerLink& link = context.link;
     const std::string& given = context.line.Arguments()[0];
     const bool untilFailed = context.line.Value("until").value_or("complete") == "failed";
-    const double interval =
-        ParseSeconds(context.line.Value("interval").value_or(""), 0.1).value_or(kWaitInterval);
+    const double interval = Interval(context.line, kWaitInterval);
     for (;;) {
         if (Outcome loaded = link.Load(); loaded.Failed()) {
             return loaded;
