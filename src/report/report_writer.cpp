@@ -201,7 +201,7 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Bit i set for each of the 16 bytes at `p` that is a decimal digit, or a blank.
+// Bit i set for each of the 16 bytes at `p` that is a decimal digit.
 unsigned Digits16(const char* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
