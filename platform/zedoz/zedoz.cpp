@@ -18,9 +18,6 @@
 namespace {
 
 constexpr float kConnectTimeout = 5.0f;
-// A big queue's reply (tens of megabytes) is read in a few hundred system calls, and the
-// kernel acknowledges in as few rounds.
-constexpr size_t kBufferSize = 256 * 1024;
 
 double g_timeoutScale = 1.0;
 
@@ -285,7 +282,7 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
         bufferedHandle_ = info->handle;
     }
     if (buffer_.empty()) {
-        buffer_.resize(kBufferSize);
+        buffer_.resize(kReceiveBuffer);
     }
 
     auto* out = static_cast<unsigned char*>(buffer);

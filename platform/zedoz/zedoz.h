@@ -71,6 +71,11 @@ class tcCOMM {
 // TCP transport over POSIX sockets.
 class TCPcomm : public tcCOMM {
   public:
+    // The receive buffer's size. A big queue's reply (tens of megabytes) is read in a few
+    // hundred system calls, and the kernel acknowledges in as few rounds; a receive of at least
+    // this many bytes goes from the socket straight into the caller's buffer.
+    static constexpr size_t kReceiveBuffer = 256 * 1024;
+
     TCPcomm();
     ~TCPcomm() override;
     TCPcomm(const TCPcomm&) = delete;

@@ -214,6 +214,27 @@ void Remember(int fd, const std::string& path, CountedFile& next, uint64_t end) 
     }
 }
 
+enum class Cut { Failed, Removed, Kept };
+
+// Cuts the open file `fd` at `path`, which `counter` counted to `end`, back to the end of its
+// last complete read; `end` gets where the file now ends. A file left empty is removed: it
+// would be counted as 1 line held, and the log's first line never sent. Failed: the file could
+// not be cut, and is as it was.
+Cut CutToCompleteReads(int fd, const std::string& path, LogReadCounter& counter, uint64_t& end) {
+    const uint64_t keep = end - counter.PendingBytes();
+    if (keep < end && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
+        return Cut::Failed;
+    }
+    if (keep == 0) {
+        ::unlink(path.c_str());
+        end = 0;
+        return Cut::Removed;
+    }
+    counter.DropPending();
+    end = keep;
+    return Cut::Kept;
+}
+
 } // namespace
 
 int32_t CountLogLines(const std::string& path) {
@@ -324,18 +345,9 @@ void LogAppend::Finish(bool whole) {
     finished_ = true;
     bool removed = false;
     if (!whole && counting_) {
-        const uint64_t keep = end_ - counter_.PendingBytes();
-        if (keep < end_ && ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
-            counting_ = false; // the next count reads the file as it is
-        } else if (keep == 0) {
-            // an empty file would be counted as 1 line held, and the log's first line never sent
-            ::unlink(path_.c_str());
-            removed = true;
-            end_ = 0;
-        } else {
-            counter_.DropPending();
-            end_ = keep;
-        }
+        const Cut cut = CutToCompleteReads(fd_, path_, counter_, end_);
+        counting_ = cut != Cut::Failed; // failed: the next count reads the file as it is
+        removed = cut == Cut::Removed;
     } else if (!whole) {
         CutLogToCompleteLines(path_);
         struct stat st {};
@@ -368,17 +380,10 @@ void CutLogToCompleteLines(const std::string& path) {
         counted.erase(path);
         return;
     }
-    const uint64_t keep = end - next.counter.PendingBytes();
-    if (keep < end && ::ftruncate(file.Get(), static_cast<off_t>(keep)) != 0) {
-        return; // the count is forgotten, and the next one reads the file as it is
+    // not cut: the count is forgotten, and the next one reads the file as it is
+    if (CutToCompleteReads(file.Get(), path, next.counter, end) == Cut::Kept) {
+        Remember(file.Get(), path, next, end);
     }
-    if (keep == 0) {
-        // an empty file would be counted as 1 line held, and the log's first line never sent
-        ::unlink(path.c_str());
-        return;
-    }
-    next.counter.DropPending();
-    Remember(file.Get(), path, next, keep);
 }
 
 namespace {

@@ -31,7 +31,7 @@ class ManagerSession {
     // transport's own buffer, so that the text goes from the socket straight into this buffer
     // and out to the file, without a copy in between; a transfer cut short keeps the parts
     // that arrived whole.
-    static constexpr int32_t kLogPart = 256 * 1024;
+    static constexpr int32_t kLogPart = static_cast<int32_t>(TCPcomm::kReceiveBuffer);
 
     // Also removes the log cache folders that crashed runs left in the working directory.
     explicit ManagerSession(QueueModel& model);

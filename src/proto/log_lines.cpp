@@ -77,14 +77,9 @@ LineFeeds CountLineFeeds(std::string_view bytes) {
     }
 #endif
     for (; i < n; i += 64) {
-        const size_t end = std::min(n, i + 64);
-        bool any = false;
-        for (size_t k = i; k < end; ++k) {
-            const bool feed = p[k] == '\n';
-            count += feed ? 1 : 0;
-            any = any || feed;
-        }
-        gap = any ? 0 : gap + 1;
+        const uint64_t mask = LineFeedMask(p + i, std::min<size_t>(n - i, 64));
+        count += __builtin_popcountll(mask);
+        gap = mask != 0 ? 0 : gap + 1;
         longestGap = std::max(gap, longestGap);
     }
     return {count, longestGap};

@@ -201,7 +201,7 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Bit i set for each of the 16 bytes at `p` that is a decimal digit, or a blank.
+// Bit i set for each of the 16 bytes at `p` that is a decimal digit.
 unsigned Digits16(const char* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -238,10 +238,31 @@ constexpr uint16_t Pair(char a, char b) {
                                                                      << 8);
 }
 
+// The slots of the four tags, and one for the colon of anything else.
+enum : uint8_t { kSlotFrame, kSlotElapsed, kSlotMemory, kSlotServer, kSlotNone };
+constexpr unsigned kSlots = kSlotNone + 1;
+
+// The slot of each two letters before a colon, as they stand in memory: one look-up a colon.
+struct SlotTable {
+    uint8_t slot[1 << 16];
+    constexpr SlotTable() : slot() {
+        for (uint8_t& s : slot) {
+            s = kSlotNone;
+        }
+        slot[Pair('F', 'R')] = kSlotFrame;
+        slot[Pair('T', 'M')] = kSlotElapsed;
+        slot[Pair('P', 'H')] = kSlotMemory;
+        slot[Pair('S', 'R')] = kSlotServer;
+    }
+};
+constexpr SlotTable kSlotTable;
+
 // Cuts `line` at its first NUL, as text ends there, and finds its tags in the same pass over it.
 // `padded`: 64 readable bytes follow the line.
 TagPlaces CutAndFindTags(std::string_view& line, bool padded) {
     TagPlaces tags;
+    size_t* const places[kSlots] = {&tags.frame, &tags.elapsed, &tags.memory, &tags.server,
+                                    nullptr};
     int missing = 4;
     size_t end = line.size();
     for (size_t base = 0; base < end; base += 64) {
@@ -259,11 +280,7 @@ TagPlaces CutAndFindTags(std::string_view& line, bool padded) {
             const size_t at = base + static_cast<size_t>(__builtin_ctzll(colons)) - 2;
             uint16_t letters;
             std::memcpy(&letters, line.data() + at, 2);
-            size_t* const tag = letters == Pair('F', 'R')   ? &tags.frame
-                                : letters == Pair('T', 'M') ? &tags.elapsed
-                                : letters == Pair('P', 'H') ? &tags.memory
-                                : letters == Pair('S', 'R') ? &tags.server
-                                                            : nullptr;
+            size_t* const tag = places[kSlotTable.slot[letters]];
             if (tag != nullptr && *tag == kNoTag) {
                 *tag = at;
                 --missing;
@@ -582,25 +599,6 @@ class ReadMasks {
     std::vector<uint64_t> colons_;
     std::vector<uint64_t> nuls_;
 };
-
-// The slots of the four tags, and one for the colon of anything else.
-enum : uint8_t { kSlotFrame, kSlotElapsed, kSlotMemory, kSlotServer, kSlotNone };
-constexpr unsigned kSlots = kSlotNone + 1;
-
-// The slot of each two letters before a colon, as they stand in memory: one look-up a colon.
-struct SlotTable {
-    uint8_t slot[1 << 16];
-    constexpr SlotTable() : slot() {
-        for (uint8_t& s : slot) {
-            s = kSlotNone;
-        }
-        slot[Pair('F', 'R')] = kSlotFrame;
-        slot[Pair('T', 'M')] = kSlotElapsed;
-        slot[Pair('P', 'H')] = kSlotMemory;
-        slot[Pair('S', 'R')] = kSlotServer;
-    }
-};
-constexpr SlotTable kSlotTable;
 
 constexpr uint32_t kNoShortTag = UINT32_MAX;
 

@@ -3,6 +3,7 @@
 
 #include "net/manager_session.h"
 #include "support/farm_bytes.h"
+#include "support/null_progress.h"
 #include "support/script_peer.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,6 @@ struct RecordingListener : SessionListener {
     }
     void SessionError(std::string_view) override { events.push_back("error"); }
     void SessionWarning(std::string_view) override { events.push_back("warning"); }
-};
-
-class NullProgress : public LoadProgress {
-    void Start(std::string_view) override {}
-    void SetText(std::string_view) override {}
-    void SetRange(uint16_t) override {}
-    void SetPosition(int) override {}
-    void Done(std::string_view) override {}
 };
 
 class SessionEvents : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "notify/notice_watch.h"
 #include "proto/requests.h"
 #include "support/farm_bytes.h"
+#include "support/null_progress.h"
 #include "support/script_peer.h"
 #include "support/working_directory.h"
 
@@ -280,14 +281,6 @@ template <size_t N>
 Bytes B(const std::array<uint8_t, N>& a) {
     return Bytes(a.begin(), a.end());
 }
-
-class NullProgress : public LoadProgress {
-    void Start(std::string_view) override {}
-    void SetText(std::string_view) override {}
-    void SetRange(uint16_t) override {}
-    void SetPosition(int) override {}
-    void Done(std::string_view) override {}
-};
 
 class AgainstTheManager : public ::testing::Test {
   protected:
