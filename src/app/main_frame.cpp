@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char* const kTitle = "Ovra Queue Manager";
@@ -461,8 +462,8 @@ std::vector<std::string> CMainFrame::CommandJobs() const {
     return names;
 }
 
-std::vector<std::string> CMainFrame::RetryJobs() {
-    std::vector<std::string> jobs = CommandJobs();
+std::vector<std::string> CMainFrame::RetryJobs(std::vector<std::string> commandJobs) {
+    std::vector<std::string> jobs = std::move(commandJobs);
     if (jobs.empty()) {
         const QueueSelection s = CurrentSelection();
         if (s.kind == kKindJob || s.kind == kKindServer) {
@@ -489,7 +490,7 @@ void CMainFrame::OnActivateDeactivate() {
 }
 
 void CMainFrame::OnRetryFailedServers() {
-    queueActions_->RetryFailedServers(RetryJobs());
+    queueActions_->RetryFailedServers(RetryJobs(CommandJobs()));
 }
 
 void CMainFrame::OnDeleteEntireQueue() {
@@ -618,7 +619,8 @@ void CMainFrame::UpdateCommandUI() {
     bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
     bool canDelete = CanDelete(selection_, readOnly);
     // while the jobs table has the focus, its selection is what the commands act on
-    if (const std::vector<std::string> many = CommandJobs(); !many.empty()) {
+    std::vector<std::string> many = CommandJobs();
+    if (!many.empty()) {
         canDelete = readOnly == 0;
         canActivate = std::any_of(many.begin(), many.end(), [&](const std::string& job) {
             return CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, job, {}),
@@ -626,7 +628,7 @@ void CMainFrame::UpdateCommandUI() {
         });
     }
     int failed = 0;
-    for (const std::string& job : RetryJobs()) {
+    for (const std::string& job : RetryJobs(std::move(many))) {
         failed += FailedServerCount(model_, model_.FindJobByName(job));
     }
     Action(ids::kRetryFailed)
