@@ -453,8 +453,12 @@ std::vector<std::string> CMainFrame::CommandJobs() const {
         (focus != table && !table->isAncestorOf(focus))) {
         return {};
     }
+    return JobNames(table->SelectedJobs());
+}
+
+std::vector<std::string> CMainFrame::JobNames(const std::vector<int>& jobs) const {
     std::vector<std::string> names;
-    for (const int job : table->SelectedJobs()) {
+    for (const int job : jobs) {
         if (job >= 0 && job < model_.JobCount()) {
             names.emplace_back(FieldText(model_.Job(job).record.name));
         }
@@ -974,16 +978,11 @@ void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
         return;
     }
     // a row of a selection of many: the menu is for all of them
-    std::vector<std::string> jobs{job};
-    for (const int j : details_->JobsTable()->SelectedJobs()) {
-        if (j == s.job) {
-            jobs.clear();
-            for (const int k : details_->JobsTable()->SelectedJobs()) {
-                jobs.emplace_back(FieldText(model_.Job(k).record.name));
-            }
-            break;
-        }
-    }
+    const std::vector<int> selected = details_->JobsTable()->SelectedJobs();
+    const std::vector<std::string> jobs =
+        std::find(selected.begin(), selected.end(), s.job) != selected.end()
+            ? JobNames(selected)
+            : std::vector<std::string>{job};
     const int32_t readOnly = session_.ReadOnly();
     int failed = 0;
     bool canActivate = false;
