@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char* const kTitle = "Ovra Queue Manager";
@@ -452,8 +453,12 @@ std::vector<std::string> CMainFrame::CommandJobs() const {
         (focus != table && !table->isAncestorOf(focus))) {
         return {};
     }
+    return JobNames(table->SelectedJobs());
+}
+
+std::vector<std::string> CMainFrame::JobNames(const std::vector<int>& jobs) const {
     std::vector<std::string> names;
-    for (const int job : table->SelectedJobs()) {
+    for (const int job : jobs) {
         if (job >= 0 && job < model_.JobCount()) {
             names.emplace_back(FieldText(model_.Job(job).record.name));
         }
@@ -461,8 +466,8 @@ std::vector<std::string> CMainFrame::CommandJobs() const {
     return names;
 }
 
-std::vector<std::string> CMainFrame::RetryJobs() {
-    std::vector<std::string> jobs = CommandJobs();
+std::vector<std::string> CMainFrame::RetryJobs(std::vector<std::string> commandJobs) {
+    std::vector<std::string> jobs = std::move(commandJobs);
     if (jobs.empty()) {
         const QueueSelection s = CurrentSelection();
         if (s.kind == kKindJob || s.kind == kKindServer) {
@@ -489,7 +494,7 @@ void CMainFrame::OnActivateDeactivate() {
 }
 
 void CMainFrame::OnRetryFailedServers() {
-    queueActions_->RetryFailedServers(RetryJobs());
+    queueActions_->RetryFailedServers(RetryJobs(CommandJobs()));
 }
 
 void CMainFrame::OnDeleteEntireQueue() {
@@ -618,7 +623,8 @@ void CMainFrame::UpdateCommandUI() {
     bool canActivate = CanActivateDeactivate(model_, selection_, readOnly);
     bool canDelete = CanDelete(selection_, readOnly);
     // while the jobs table has the focus, its selection is what the commands act on
-    if (const std::vector<std::string> many = CommandJobs(); !many.empty()) {
+    std::vector<std::string> many = CommandJobs();
+    if (!many.empty()) {
         canDelete = readOnly == 0;
         canActivate = std::any_of(many.begin(), many.end(), [&](const std::string& job) {
             return CanActivateDeactivate(model_, ResolveSelection(model_, kKindJob, job, {}),
@@ -626,7 +632,7 @@ void CMainFrame::UpdateCommandUI() {
         });
     }
     int failed = 0;
-    for (const std::string& job : RetryJobs()) {
+    for (const std::string& job : RetryJobs(std::move(many))) {
         failed += FailedServerCount(model_, model_.FindJobByName(job));
     }
     Action(ids::kRetryFailed)
@@ -972,16 +978,11 @@ void CMainFrame::ShowJobMenu(const std::string& job, const QPoint& global) {
         return;
     }
     // a row of a selection of many: the menu is for all of them
-    std::vector<std::string> jobs{job};
-    for (const int j : details_->JobsTable()->SelectedJobs()) {
-        if (j == s.job) {
-            jobs.clear();
-            for (const int k : details_->JobsTable()->SelectedJobs()) {
-                jobs.emplace_back(FieldText(model_.Job(k).record.name));
-            }
-            break;
-        }
-    }
+    const std::vector<int> selected = details_->JobsTable()->SelectedJobs();
+    const std::vector<std::string> jobs =
+        std::find(selected.begin(), selected.end(), s.job) != selected.end()
+            ? JobNames(selected)
+            : std::vector<std::string>{job};
     const int32_t readOnly = session_.ReadOnly();
     int failed = 0;
     bool canActivate = false;

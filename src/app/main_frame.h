@@ -175,8 +175,11 @@ class CMainFrame : public QMainWindow,
     // The jobs a command acts on when they are many: the jobs table's selection while the
     // table has the focus (or its pop-up menu's); empty when the tree's selection is what counts.
     std::vector<std::string> CommandJobs() const;
-    // The jobs Retry Failed Servers is for: those, or the job the tree's selection is in.
-    std::vector<std::string> RetryJobs();
+    // The names of the model's jobs at these indices, skipping any the model no longer has.
+    std::vector<std::string> JobNames(const std::vector<int>& jobs) const;
+    // The jobs Retry Failed Servers is for: `commandJobs` (CommandJobs' answer), or when none
+    // the job the tree's selection is in.
+    std::vector<std::string> RetryJobs(std::vector<std::string> commandJobs);
     // One tick of the live updates, unless an action or a drag is under way.
     void OnProgressTick();
     // (Re)starts the live updates' timer for the preference's period; 0 stops it.

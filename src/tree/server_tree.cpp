@@ -248,12 +248,13 @@ void CServerTree::ApplyFilter(int row) {
     if (row >= 0) {
         if (row < jobs) {
             const int job = model_->FindJobByTreeItem(items_->JobItem(row).handle);
+            const JobServerCounts counts =
+                job >= 0 ? CountJobServers(*model_, job) : JobServerCounts{};
             if (job >= 0 && static_cast<size_t>(job) < counts_.size() && !countsStale_) {
-                counts_[static_cast<size_t>(job)] = CountJobServers(*model_, job);
+                counts_[static_cast<size_t>(job)] = counts;
             }
             const bool was = !isRowHidden(row, root);
-            const bool now =
-                keep(job >= 0 ? CountJobServers(*model_, job) : JobServerCounts{}, job);
+            const bool now = keep(counts, job);
             setRowHidden(row, root, !now);
             jobsShown_ += (now ? 1 : 0) - (was ? 1 : 0);
         }

@@ -119,12 +119,8 @@ TEST_F(JobsTab, TheTreesToolTipsSayStateProgressAndReason) {
 // Of a farm of hundreds of jobs only the rows in view, and a few around them, are asked for.
 TEST_F(JobsTab, ATickAsksOnlyForTheRowsInView) {
     requestLog = dir.path().toStdString() + "/requests.log";
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--servers", "20", "--jobs", "400", "--speed", "0", "--request-log", requestLog});
-    ASSERT_TRUE(sim->Running());
-    WriteIniFor(sim->Port());
-    Open();
-    ASSERT_TRUE(frame->Session().SessionExists());
+    ASSERT_NO_FATAL_FAILURE(
+        OpenSim({"--servers", "20", "--jobs", "400", "--speed", "0", "--request-log", requestLog}));
     frame->resize(1000, 700);
     ShowJobsTab();
     Requests();

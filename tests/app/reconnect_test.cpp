@@ -85,12 +85,8 @@ TEST_F(Reconnecting, EscapeStopsTheAttempts) {
 // before reconnecting existed; the notification of the loss, without a notification service on
 // the bus (the tests' bus goes nowhere), is in the status bar.
 TEST_F(Reconnecting, NeverWhileThePreferenceIsOff) {
-    sim = std::make_unique<SimProcess>(
-        std::vector<std::string>{"--scenario", "demo", "--speed", "0"});
-    ASSERT_TRUE(sim->Running());
-    WriteIniFor(sim->Port(), "[Lost Connection]\nReconnect Automatically=NO\n");
-    Open();
-    ASSERT_TRUE(frame->Session().SessionExists());
+    ASSERT_NO_FATAL_FAILURE(OpenSim({"--scenario", "demo", "--speed", "0"},
+                                    "[Lost Connection]\nReconnect Automatically=NO\n"));
     EXPECT_FALSE(frame->Prefs().reconnect);
     ASSERT_TRUE(sim->DropAllClients());
     ASSERT_TRUE(Lost());

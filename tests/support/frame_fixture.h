@@ -37,15 +37,20 @@ class FrameFixture : public ::testing::Test {
         WriteIni("[Manager List]\nLast Connection=127.0.0.1\n[Connection]\nManager Port=" +
                  std::to_string(port) + "\n" + extra);
     }
+    // The simulator started with `args`, and a window connected to it at start (with `extraIni`
+    // in its settings file).
+    void OpenSim(const std::vector<std::string>& args, const std::string& extraIni = "") {
+        sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(sim->Running());
+        WriteIniFor(sim->Port(), extraIni);
+        Open();
+        ASSERT_TRUE(frame->Session().SessionExists());
+    }
     // The demo simulator, frozen (plus `extra` options), and a window connected to it.
     void OpenDemo(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args{"--scenario", "demo", "--speed", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        sim = std::make_unique<SimProcess>(args);
-        ASSERT_TRUE(sim->Running());
-        WriteIniFor(sim->Port());
-        Open();
-        ASSERT_TRUE(frame->Session().SessionExists());
+        ASSERT_NO_FATAL_FAILURE(OpenSim(args));
         frame->resize(1000, 700);
         Pump();
     }
