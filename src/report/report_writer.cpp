@@ -4,12 +4,19 @@
 #include "proto/log_lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -414,6 +421,7 @@ class RecordWriter {
         Commit(o, flush);
     }
     std::string_view Rest() const { return {buffer_.data(), used_}; }
+    void Clear() { used_ = 0; }
 
     char Delimiter() const { return delimiter_; }
     // Where the next record goes, for a writer that puts it there itself and then commits it.
@@ -728,19 +736,44 @@ bool BeginsWithPrg(const char* line) {
     return (first & 0xFFFFFF) == (Pair('P', 'R') | uint32_t{'G'} << 16);
 }
 
-// Writes the records of the log at `fd` to `records`: its lines taken as ReadLogLines takes them
-// (a line, its line end and a CR before it cut off; at most kLogLinePiece characters), read in
-// large blocks. A read error ends the log as its end would; a failed write ends the reading.
-template <bool kQuotes, typename Flush>
-void AddRecords(int fd, const std::string* filter, RecordWriter& records, const bool& failed,
-                Flush&& flush) {
-    constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
-    constexpr size_t kPad = 64;
+// Reads up to `n` bytes of `fd` at `offset`; -1 for an error.
+ssize_t ReadAt(int fd, char* data, size_t n, uint64_t offset) {
+    ssize_t r;
+    do {
+        r = ::pread(fd, data, n, static_cast<off_t>(offset));
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+constexpr uint64_t kToTheEnd = UINT64_MAX;
+
+// How a reading of the log ended: at the end it was given, or at the log's end (or a read error,
+// which ends the log as its end would).
+enum class ReadingEnd { Reached, LogEnded };
+
+// A reader's buffer, kept from one part of a log to the next.
+struct ReadBuffer {
+    static constexpr size_t kRead = 1 << 18; // parsed while the read left it in the cache
+    static constexpr size_t kPad = 64;
     // a piece begun in the last read is moved to the front before the next; a byte before the
     // front is read for the colons there
-    std::vector<char> storage(1 + kLogLinePiece + kRead + kPad, '\0');
-    char* const buffer = storage.data() + 1;
+    std::vector<char> storage = std::vector<char>(1 + kLogLinePiece + kRead + kPad, '\0');
     ReadMasks masks;
+};
+
+// Writes to `records` the records of the lines of the log at `fd` that begin at `begin` (a line's
+// start) or after it and before `end`; the last of them is read to its end wherever that is.
+// Lines are taken as ReadLogLines takes them (a line, its line end and a CR before it cut off; at
+// most kLogLinePiece characters), in large reads. Stops early once `stop` is set.
+template <bool kQuotes, typename Flush>
+ReadingEnd AddRecords(int fd, uint64_t begin, uint64_t end, const std::string* filter,
+                      RecordWriter& records, const std::atomic<bool>& stop, Flush&& flush,
+                      ReadBuffer& read) {
+    constexpr size_t kRead = ReadBuffer::kRead;
+    constexpr size_t kPad = ReadBuffer::kPad;
+    constexpr size_t kBeyond = 4096; // read past `end` at first, for the line that crosses it
+    char* const buffer = read.storage.data() + 1;
+    ReadMasks& masks = read.masks;
     ProgressFields fields;
     const char delimiter = records.Delimiter();
     const char* const full = records.Full();
@@ -753,12 +786,20 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
             o = records.End();
         }
     };
+    uint64_t base = begin;      // where in the log buffer[0] stands
+    uint64_t lineBegin = begin; // where the line being read begins
     size_t kept = 0;
-    while (!failed) {
-        ssize_t n;
-        do {
-            n = ::read(fd, buffer + kept, kRead);
-        } while (n < 0 && errno == EINTR);
+    auto reached = [&] {
+        records.Commit(o, flush);
+        return ReadingEnd::Reached;
+    };
+    while (!stop.load(std::memory_order_relaxed)) {
+        const uint64_t at = base + kept;
+        size_t want = kRead;
+        if (end != kToTheEnd) {
+            want = at < end ? std::min<uint64_t>(end - at + kBeyond, kRead) : kBeyond;
+        }
+        ssize_t n = ReadAt(fd, buffer + kept, want, at);
         if (n < 0) {
             n = 0; // as at the end: what was read is reported
         }
@@ -769,14 +810,14 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
         size_t from = 0;
         auto piece = [&](size_t length) {
             // a line end, and a CR before it, are not part of the line (LogPieceLine)
-            size_t end = from + length;
-            if (text[end - 1] == '\n') {
-                --end;
-                if (end > from && text[end - 1] == '\r') {
-                    --end;
+            size_t last = from + length;
+            if (text[last - 1] == '\n') {
+                --last;
+                if (last > from && text[last - 1] == '\r') {
+                    --last;
                 }
             }
-            other(std::string_view(text + from, end - from));
+            other(std::string_view(text + from, last - from));
             from += length;
         };
         const std::vector<uint64_t>& lineFeeds = masks.LineFeeds();
@@ -787,23 +828,27 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
                 masks.FindUpTo(k + kPart + 3);
             }
             for (uint64_t mask = lineFeeds[k]; mask != 0; mask &= mask - 1) {
+                if (lineBegin >= end) {
+                    return reached();
+                }
                 const size_t lf = 64 * k + static_cast<size_t>(__builtin_ctzll(mask));
                 while (lf - from >= kLogLinePiece) {
                     piece(kLogLinePiece);
                 }
-                const size_t begin = from;
-                const size_t length = lf - begin - (lf > begin && text[lf - 1] == '\r');
+                const size_t start = from;
+                const size_t length = lf - start - (lf > start && text[lf - 1] == '\r');
                 from = lf + 1;
-                const char* const line = text + begin;
+                lineBegin = base + from;
+                const char* const line = text + start;
                 if (length < 3 || !BeginsWithPrg(line)) {
                     continue;
                 }
-                if (length > kShortLine || masks.NulNear(begin)) {
+                if (length > kShortLine || masks.NulNear(start)) {
                     other(std::string_view(line, length));
                     continue;
                 }
                 uint32_t tags[kSlots];
-                FindShortTags(line, length, masks.Colons(begin), masks.Colons(begin + 64), tags);
+                FindShortTags(line, length, masks.Colons(start), masks.Colons(start + 64), tags);
                 const std::string_view server = ShortServer(line, length, tags[kSlotServer]);
                 if (filter != nullptr && server != *filter) {
                     continue;
@@ -815,6 +860,9 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
                 }
             }
         }
+        if (lineBegin >= end) {
+            return reached();
+        }
         while (have - from >= kLogLinePiece) {
             piece(kLogLinePiece);
         }
@@ -824,10 +872,157 @@ void AddRecords(int fd, const std::string* filter, RecordWriter& records, const 
         records.Commit(o, flush);
         o = records.End();
         if (n == 0) {
-            return;
+            return ReadingEnd::LogEnded;
         }
         kept = have - from;
         std::memmove(buffer, buffer + from, kept);
+        base += from;
+    }
+    return ReadingEnd::LogEnded;
+}
+
+// The first line start of the log at `fd` at `at` (> 0) or after it and before `limit`, found
+// from the line feed before it: `limit` when there is none. nullopt for a read error.
+std::optional<uint64_t> FirstLineStart(int fd, uint64_t at, uint64_t limit) {
+    char block[4096];
+    for (uint64_t from = at - 1; from + 1 < limit;) {
+        const ssize_t n = ReadAt(fd, block, sizeof block, from);
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return limit; // the log ends first
+        }
+        if (const void* lf = std::memchr(block, '\n', static_cast<size_t>(n))) {
+            return std::min(limit,
+                            from + 1 + static_cast<uint64_t>(static_cast<const char*>(lf) - block));
+        }
+        from += static_cast<uint64_t>(n);
+    }
+    return limit;
+}
+
+int DefaultReportWorkers() {
+    // a few cores are enough to keep up with the disk; more would only crowd the machine
+    return static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
+}
+int reportWorkers = DefaultReportWorkers();
+size_t reportPartBytes = size_t{1} << 20;
+
+// The records of the whole log at `fd` (of `size` bytes when it was opened), as AddRecords writes
+// them from its start, handed to `write` in order. The log is cut into parts at the first line
+// start after each multiple of reportPartBytes; workers read and parse the parts, a few ahead of
+// the one being written here, each into its own buffer, while this thread writes them out in
+// order. A part whose reading ended the log (its end or a read error) is the last one written.
+template <bool kQuotes, typename Write>
+void AddRecordsInParts(int fd, uint64_t size, const std::string* filter, char delimiter,
+                       const std::atomic<bool>& failed, Write&& write) {
+    const size_t parts = static_cast<size_t>(size / reportPartBytes + 1);
+    const size_t window = 2 * static_cast<size_t>(reportWorkers); // parts done or under way
+    struct Slot {
+        std::string text;
+        size_t part = SIZE_MAX; // the part it holds once done
+        bool ended = false;
+        std::exception_ptr error;
+    };
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable partDone;
+    std::condition_variable slotFree;
+    std::atomic<bool> stop = false; // the workers' end: the writing is over
+    size_t next = 0;                // the next part a worker takes
+    size_t written = 0;             // the parts written
+    auto work = [&] {
+        ReadBuffer read;
+        RecordWriter records(delimiter, kQuotes);
+        for (;;) {
+            size_t part;
+            {
+                std::unique_lock lock(mutex);
+                slotFree.wait(
+                    lock, [&] { return stop.load() || next >= parts || next < written + window; });
+                if (stop.load() || next >= parts) {
+                    return;
+                }
+                part = next++;
+            }
+            Slot& slot = slots[part % window];
+            bool ended = false;
+            try {
+                auto keep = [&](std::string_view block) { slot.text.append(block); };
+                const uint64_t from = part * reportPartBytes;
+                const uint64_t to = part + 1 == parts ? kToTheEnd : from + reportPartBytes;
+                const std::optional<uint64_t> begin =
+                    part == 0 ? std::optional<uint64_t>(0) : FirstLineStart(fd, from, to);
+                if (!begin) {
+                    ended = true;
+                } else if (*begin < to) {
+                    records.Clear();
+                    ended = AddRecords<kQuotes>(fd, *begin, to, filter, records, stop, keep,
+                                                read) == ReadingEnd::LogEnded;
+                    keep(records.Rest());
+                }
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                slot.ended = ended;
+                slot.part = part;
+            }
+            partDone.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    auto finish = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        slotFree.notify_all();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+    };
+    try {
+        for (int i = 0; i < reportWorkers; ++i) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        if (workers.empty()) { // no thread to be had: read it here
+            ReadBuffer read;
+            RecordWriter records(delimiter, kQuotes);
+            AddRecords<kQuotes>(fd, 0, kToTheEnd, filter, records, failed, write, read);
+            write(records.Rest());
+            return;
+        }
+    }
+    std::exception_ptr error;
+    for (size_t part = 0; part < parts && !failed; ++part) {
+        Slot& slot = slots[part % window];
+        {
+            std::unique_lock lock(mutex);
+            partDone.wait(lock, [&] { return slot.part == part; });
+        }
+        if (slot.error) {
+            error = slot.error;
+            break;
+        }
+        write(slot.text);
+        const bool ended = slot.ended;
+        slot.text.clear();
+        {
+            const std::lock_guard lock(mutex);
+            written = part + 1;
+        }
+        slotFree.notify_all();
+        if (ended) {
+            break;
+        }
+    }
+    finish();
+    if (error) {
+        std::rethrow_exception(error);
     }
 }
 
@@ -867,11 +1062,16 @@ void UseVectorByteScan(bool use) {
     useVectorScan = use;
 }
 
+void SplitReportReading(int workers, size_t partBytes) {
+    reportWorkers = workers > 0 ? workers : DefaultReportWorkers();
+    reportPartBytes = partBytes > 0 ? partBytes : size_t{1} << 20;
+}
+
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
                          const JobRecord& job, const ReportChoices& choices,
                          const std::optional<std::string>& serverFilter) {
-    const Fd log(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (log.Get() < 0) {
+    const Fd logFd(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (logFd.Get() < 0) {
         return ReportResult::LogUnreadable;
     }
     std::error_code ec;
@@ -885,9 +1085,11 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
     struct stat opened {};
     const bool regular = ::fstat(out.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
 
-    bool failed = false;
+    std::atomic<bool> failed = false;
     auto write = [&](std::string_view text) {
-        failed = failed || !WriteAll(out.Get(), text); // a full disk: the rest is not written
+        if (!failed && !WriteAll(out.Get(), text)) {
+            failed = true; // a full disk: the rest is not written, nor read
+        }
     };
     std::string head;
     if (choices.headerType == kReportHeaderLong) {
@@ -896,14 +1098,25 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
     if (const char delimiter = DelimiterChar(choices.delimiter); delimiter != '\0') {
         AppendColumnLine(head, delimiter);
         write(head);
-        RecordWriter records(delimiter, choices.useQuotes);
         const std::string* filter = serverFilter ? &*serverFilter : nullptr;
+        struct stat log {};
+        const uint64_t size =
+            ::fstat(logFd.Get(), &log) == 0 ? static_cast<uint64_t>(log.st_size) : 0;
+        auto records = [&]<bool kQuotes>() {
+            if (reportWorkers > 1 && size >= 2 * reportPartBytes) {
+                AddRecordsInParts<kQuotes>(logFd.Get(), size, filter, delimiter, failed, write);
+                return;
+            }
+            ReadBuffer read;
+            RecordWriter writer(delimiter, kQuotes);
+            AddRecords<kQuotes>(logFd.Get(), 0, kToTheEnd, filter, writer, failed, write, read);
+            write(writer.Rest());
+        };
         if (choices.useQuotes) {
-            AddRecords<true>(log.Get(), filter, records, failed, write);
+            records.template operator()<true>();
         } else {
-            AddRecords<false>(log.Get(), filter, records, failed, write);
+            records.template operator()<false>();
         }
-        write(records.Rest());
     } else {
         write(head);
     }

@@ -7,6 +7,7 @@
 #include "proto/records.h"
 #include "settings/settings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,3 +50,8 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
 // where it has them (the default) or with the plain loop every processor runs. The tests run
 // both, so that the plain way is checked on a machine that would not take it.
 void UseVectorByteScan(bool use);
+
+// How a report of a large log shares out its reading: up to `workers` threads read and parse
+// parts of about `partBytes` each while the calling thread writes them; one worker reads the log
+// whole. 0 for either gives back its default. For the tests, which cut small logs into many parts.
+void SplitReportReading(int workers, size_t partBytes);

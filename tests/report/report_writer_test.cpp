@@ -373,19 +373,33 @@ std::string RandomJobLog(std::mt19937& random, size_t bytes) {
     return text;
 }
 
-// The comparisons with the literal reading run with the vector byte scan and with the plain one.
-class ReportWriterScans : public ReportWriter, public ::testing::WithParamInterface<bool> {
+// The comparisons with the literal reading run with the vector byte scan and with the plain one,
+// and with the log read whole by one thread or cut into parts of a few hundred bytes for three,
+// so that lines, pieces of long lines and tags cross the parts' edges.
+struct Scan {
+    bool vector;
+    bool inParts;
+};
+
+class ReportWriterScans : public ReportWriter, public ::testing::WithParamInterface<Scan> {
   protected:
     void SetUp() override {
         ReportWriter::SetUp();
-        UseVectorByteScan(GetParam());
+        UseVectorByteScan(GetParam().vector);
+        SplitReportReading(GetParam().inParts ? 3 : 1, 333);
     }
-    void TearDown() override { UseVectorByteScan(true); }
+    void TearDown() override {
+        UseVectorByteScan(true);
+        SplitReportReading(0, 0);
+    }
 };
 
-INSTANTIATE_TEST_SUITE_P(Scans, ReportWriterScans, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& scan) {
-                             return scan.param ? "Vector" : "Plain";
+INSTANTIATE_TEST_SUITE_P(Scans, ReportWriterScans,
+                         ::testing::Values(Scan{true, false}, Scan{false, false}, Scan{true, true},
+                                           Scan{false, true}),
+                         [](const ::testing::TestParamInfo<Scan>& scan) {
+                             return std::string(scan.param.vector ? "Vector" : "Plain") +
+                                    (scan.param.inParts ? "InParts" : "");
                          });
 
 // The report reads its lines 64 bytes at a time, finds every tag of a line in one pass and
@@ -498,19 +512,24 @@ TEST_F(ReportWriter, AReportThatCannotBeWrittenWholeIsNotLeftBehind) {
         {"an earlier report replaced", out, std::string(5000, 'o'), whole / 2, out},
         {"through a link, the file it names", link, "earlier", whole / 2, target},
     };
-    for (const Case& c : cases) {
-        if (!c.before.empty()) {
-            WriteWholeFile(c.gone, c.before);
+    // read whole by one thread, and in parts by three that are stopped by the failed write
+    for (const int workers : {1, 3}) {
+        SplitReportReading(workers, 4096);
+        for (const Case& c : cases) {
+            if (!c.before.empty()) {
+                WriteWholeFile(c.gone, c.before);
+            }
+            ReportResult result;
+            {
+                FileSizeLimit limit(c.limit);
+                ASSERT_TRUE(limit.Set());
+                result = WriteReport(log, c.path, FixtureJob(), all);
+            }
+            EXPECT_EQ(result, ReportResult::OutputUnwritable) << c.what << ", " << workers;
+            EXPECT_FALSE(std::filesystem::exists(c.gone)) << c.what << ", " << workers;
         }
-        ReportResult result;
-        {
-            FileSizeLimit limit(c.limit);
-            ASSERT_TRUE(limit.Set());
-            result = WriteReport(log, c.path, FixtureJob(), all);
-        }
-        EXPECT_EQ(result, ReportResult::OutputUnwritable) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(c.gone)) << c.what;
     }
+    SplitReportReading(0, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link)); // only the file it named is gone
 
     // with just the room for it, it is written whole
