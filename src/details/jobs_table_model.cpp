@@ -179,6 +179,36 @@ void JobsTableModel::Reload() {
     endResetModel();
 }
 
+void JobsTableModel::SetHeld(bool held) {
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    if (held_ || !dropped_) {
+        return;
+    }
+    dropped_ = false;
+    if (loading_) {
+        stale_ = true; // the load's end works the rows out; nothing was counted for it so far
+        return;
+    }
+    Reload();
+}
+
+void JobsTableModel::DropRows() {
+    if (dropped_) {
+        return;
+    }
+    dropped_ = true;
+    loadedCounts_.clear();
+    counter_.reset();
+    if (!rows_.empty()) {
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+}
+
 std::vector<JobServerCounts> JobsTableModel::TakeCounts() {
     const auto jobs = static_cast<size_t>(model_.JobCount());
     std::vector<JobServerCounts> counts = std::move(loadedCounts_);
@@ -431,7 +461,7 @@ void JobsTableModel::UpdateAllProgress(int from) {
 }
 
 void JobsTableModel::ProgressChanged(int job) {
-    if (loading_) {
+    if (loading_ || dropped_) {
         return; // the load's end works every row out again
     }
     if (job < 0) {
@@ -473,10 +503,13 @@ void JobsTableModel::QueueLoadStarted() {
     loading_ = true;
     loadedCounts_.clear();
     counter_.reset();
+    if (held_) {
+        DropRows();
+    }
 }
 
 void JobsTableModel::JobLoaded(int job) {
-    if (!loading_ || stale_ || job < 0 || job >= model_.JobCount()) {
+    if (!loading_ || stale_ || held_ || job < 0 || job >= model_.JobCount()) {
         return;
     }
     // the servers all come before the jobs; a table that changed since counts afresh
@@ -500,6 +533,10 @@ void JobsTableModel::QueueLoaded(const QueueChanges& changes) {
     const bool wasStale = stale_;
     loading_ = false;
     stale_ = false;
+    if (held_) {
+        DropRows(); // worked out when the hold ends
+        return;
+    }
     if (wasStale) {
         // something changed behind the counts taken during the load
         loadedCounts_.clear();
@@ -520,6 +557,10 @@ void JobsTableModel::QueueLoaded(const QueueChanges& changes) {
 }
 
 void JobsTableModel::JobStateSet(int job, uint16_t /*state*/) {
+    if (held_) {
+        DropRows();
+        return;
+    }
     if (loading_) {
         stale_ = true;
         return;
@@ -528,6 +569,10 @@ void JobsTableModel::JobStateSet(int job, uint16_t /*state*/) {
 }
 
 void JobsTableModel::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
+    if (held_) {
+        DropRows();
+        return;
+    }
     if (loading_) {
         stale_ = true;
         return;
@@ -536,6 +581,10 @@ void JobsTableModel::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
 }
 
 void JobsTableModel::JobRemoved(int job, std::string_view /*name*/) {
+    if (held_) {
+        DropRows();
+        return;
+    }
     if (loading_) {
         stale_ = true;
         return;
@@ -558,6 +607,10 @@ void JobsTableModel::JobRemoved(int job, std::string_view /*name*/) {
 }
 
 void JobsTableModel::AllJobsRemoved() {
+    if (held_) {
+        DropRows();
+        return;
+    }
     if (loading_) {
         stale_ = true;
         return;
@@ -571,6 +624,10 @@ void JobsTableModel::QueueCleared() {
     // also the end of a load that failed
     loading_ = false;
     stale_ = false;
+    if (held_) {
+        DropRows();
+        return;
+    }
     loadedCounts_.clear();
     counter_.reset();
     beginResetModel();

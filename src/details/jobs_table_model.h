@@ -64,6 +64,12 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     // Works every row out again from the model and the cache: a reset.
     void Reload();
 
+    // While held (its view is hidden), the rows follow nothing: the first change of the queue
+    // empties them, and they are worked out again when the hold ends. A load with the table out
+    // of sight then costs nothing here. Progress answers still reach rows that stand.
+    void SetHeld(bool held);
+    bool Held() const { return held_; }
+
     int JobCount() const { return static_cast<int>(rows_.size()); }
     // The job's name as the manager sent it ("" for a row out of range).
     std::string JobName(int row) const;
@@ -163,6 +169,12 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     JobProgressCache& progress_;
     int progressListener_ = 0;
     std::vector<Row> rows_;
+    // Empties the rows of a held table, which are worked out again when the hold ends.
+    void DropRows();
+
+    bool held_ = false;
+    // Held, and the rows were dropped: a Reload is due when the hold ends.
+    bool dropped_ = false;
     // A load is in progress: indices in notices are the new load's, not the rows'.
     bool loading_ = false;
     // Something changed during the load that the rows did not follow: reset when it ends.

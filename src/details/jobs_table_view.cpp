@@ -80,8 +80,23 @@ CJobsTableView::~CJobsTableView() {
 void CJobsTableView::Attach(QueueModel& model, JobProgressCache& progress) {
     Detach();
     rows_ = new JobsTableModel(model, progress, this);
+    rows_->SetHeld(!isVisible());
     proxy_->setSourceModel(rows_);
     ApplyLayout();
+}
+
+void CJobsTableView::showEvent(QShowEvent* event) {
+    if (rows_ != nullptr) {
+        rows_->SetHeld(false);
+    }
+    QTableView::showEvent(event);
+}
+
+void CJobsTableView::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    if (rows_ != nullptr) {
+        rows_->SetHeld(true);
+    }
 }
 
 void CJobsTableView::Detach() {

@@ -67,6 +67,10 @@ class CJobsTableView : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Out of sight the rows are held (JobsTableModel::SetHeld): a load with another tab shown
+    // does not work out thousands of rows no one sees.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void SetRowHeight();

@@ -31,7 +31,7 @@ constexpr SYSTEMTIME kMonday{2026, 3, 1, 2, 10, 0, 0, 0};
 constexpr SYSTEMTIME kMondayLater{2026, 3, 1, 2, 10, 5, 0, 0};
 constexpr SYSTEMTIME kTuesday{2026, 3, 2, 3, 8, 30, 0, 0};
 
-struct JobSpec {
+struct TestJob {
     std::string name{};
     uint16_t state = kJobActive;
     // one letter per server r1, r2, ...: i idle, a active, f failed rendering, c failed
@@ -64,12 +64,12 @@ int32_t StateOf(char letter) {
 }
 
 // What LoadQueue does with the model, without the wire.
-void Load(QueueModel& m, const std::vector<JobSpec>& jobs, int servers = 4) {
+void Load(QueueModel& m, const std::vector<TestJob>& jobs, int servers = 4) {
     m.BeginLoad();
     for (int s = 1; s <= servers; ++s) {
         m.AppendServer(MakeServer("r" + std::to_string(s), static_cast<uint32_t>(s)));
     }
-    for (const JobSpec& j : jobs) {
+    for (const TestJob& j : jobs) {
         std::vector<JobServerEntry> entries;
         for (size_t s = 0; s < j.servers.size(); ++s) {
             entries.push_back({static_cast<uint32_t>(s + 1), StateOf(j.servers[s]), 0, 0});
@@ -98,7 +98,7 @@ JobProgress Progress(int32_t frames, SYSTEMTIME at = {}) {
 }
 
 // Four jobs, one of each state, two with their progress known.
-std::vector<JobSpec> Fixture() {
+std::vector<TestJob> Fixture() {
     return {
         {.name = "alpha",
          .servers = "aaif",
@@ -273,7 +273,7 @@ TEST_F(JobsTable, NoticesTellOnlyTheRowsThatChanged) {
     told.Clear();
 
     // a load in which only gamma's entries differ from what the table shows
-    std::vector<JobSpec> jobs = Fixture();
+    std::vector<TestJob> jobs = Fixture();
     jobs[0].servers = "aaii";
     jobs[1].state = kJobInactive;
     jobs[2].servers = "ax";
@@ -336,7 +336,7 @@ TEST(JobsTableOrder, ProgressFollowsJobsThatMoveWhicheverListensFirst) {
         }
         cache.Set(0, Progress(10));
         cache.Set(3, Progress(4));
-        std::vector<JobSpec> moved = Fixture();
+        std::vector<TestJob> moved = Fixture();
         std::swap(moved[0], moved[3]); // delta first, alpha last
         Load(model, moved);
         EXPECT_EQ(table.index(0, kJob).data().toString(), "delta") << cacheFirst;
@@ -362,16 +362,20 @@ TEST_F(JobsTable, RowsStayTrueWhileALoadIsUnderWay) {
 
 // The servers of each job are counted as the load lands it; the rows must say what counting
 // every job after the load says, also when the load is a refresh of the same jobs, when a state
-// is set during the load, and when a job's entries come a second time.
+// is set during the load, when a job's entries come a second time, and when the table is held
+// (its view out of sight) over the load, or from or until its middle.
 TEST(JobsTableCounts, CountedDuringTheLoadAsAfterIt) {
     std::mt19937 rng(11);
     QueueModel model;
     JobProgressCache cache{model};
     JobsTableModel table{model, cache};
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 80; ++round) {
         const int servers = 1 + static_cast<int>(rng() % 5);
         const int jobs = static_cast<int>(rng() % 9);
         const uint32_t twist = rng() % 4;
+        // 0 never held, 1 held over the load, 2 held until its middle, 3 held from its middle
+        const uint32_t hold = rng() % 4;
+        table.SetHeld(hold == 1 || hold == 2);
         model.BeginLoad();
         for (int s = 1; s <= servers; ++s) {
             model.AppendServer(MakeServer("r" + std::to_string(s), static_cast<uint32_t>(s)));
@@ -393,8 +397,18 @@ TEST(JobsTableCounts, CountedDuringTheLoadAsAfterIt) {
             if (twist == 2 && j > 0) {
                 model.SetEntryState(j - 1, 0, kFailedConnection);
             }
+            if (j == jobs / 2 && (hold == 2 || hold == 3)) {
+                table.SetHeld(hold == 3);
+            }
         }
         model.EndLoad(true);
+        if (twist == 3 && jobs > 0) {
+            model.SetEntryState(0, 0, kFailedRendering); // after the load, held or not
+        }
+        if (table.Held()) {
+            EXPECT_EQ(table.rowCount(), 0); // nothing worked out while out of sight
+            table.SetHeld(false);
+        }
         const std::string at = "round " + std::to_string(round);
         ASSERT_EQ(table.rowCount(), jobs) << at;
         for (int j = 0; j < jobs; ++j) {
@@ -455,7 +469,7 @@ TEST_F(JobsTable, SortsByEveryColumnBothWays) {
 class JobsView : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::vector<JobSpec> jobs;
+        std::vector<TestJob> jobs;
         for (int j = 0; j < 200; ++j) {
             jobs.push_back({.name = "job" + std::to_string(1000 + j), .servers = "a"});
         }
@@ -473,6 +487,20 @@ class JobsView : public ::testing::Test {
     JobProgressCache cache{model};
     CJobsTableView view;
 };
+
+// Out of sight the table leaves a load alone, and shows the queue as it stands once in sight.
+TEST_F(JobsView, AHiddenTableCatchesUpWhenShown) {
+    view.hide();
+    Load(model, {{.name = "one", .servers = "a"}, {.name = "two", .servers = "f"}});
+    EXPECT_EQ(view.Proxy()->rowCount(), 0);
+    view.show();
+    ASSERT_EQ(view.Proxy()->rowCount(), 2);
+    EXPECT_EQ(view.Proxy()->index(1, kJob).data().toString(), "two");
+    // a table in sight follows the queue as before
+    model.SetEntryState(0, 0, kFailedRendering);
+    EXPECT_EQ(view.Proxy()->index(0, kServers).data().toString().toStdString(),
+              JobServersText(CountJobServers(model, 0)));
+}
 
 TEST_F(JobsView, HeaderNamesTheColumns) {
     const QStringList names = {"#",
@@ -612,7 +640,7 @@ TEST_F(JobsView, LayoutRoundTripsThroughTheSettingsFile) {
     EXPECT_TRUE(saved.sortDescending);
 
     // the header stays as it is when the rows are reset under it
-    std::vector<JobSpec> more(3, JobSpec{.name = "x"});
+    std::vector<TestJob> more(3, TestJob{.name = "x"});
     Load(model, more);
     EXPECT_EQ(view.SaveLayout(), saved);
 
