@@ -180,6 +180,14 @@ class QueueModel {
     void SetJobLogPath(int job, std::string path);
     void SetJobTreeItem(int job, TreeItemHandle handle);
     void SetEntryState(int job, int entry, int32_t state);
+    // Gives the entries of job `job` the handles that run from `first` on, one each in order:
+    // what VisitEntryTreeItems leaves when every entry takes the handle after its predecessor's.
+    void SetEntryTreeItemsInRow(int job, TreeItemHandle first) {
+        if (ValidJob(job)) {
+            JobEntry& j = jobs_[static_cast<size_t>(job)];
+            j.entryItems = EntryItems::Row(first, j.entries.size());
+        }
+    }
     // The tree's pass over a job's entries as it builds their rows: visit(entry index, entry,
     // its handle) may set the handle, which is not looked at by any index. Inline, as the tree
     // sets a handle for every server row it builds, a million on a big farm.
@@ -279,6 +287,9 @@ class QueueModel {
     // and, when they lie close together, the position of each id from the lowest on (-1: none)
     mutable std::vector<int> serverPosOfId_;
     mutable uint32_t serverIdLow_ = 0;
+    // Each server's rank is its place in the table (the table is in name order): a job's
+    // entries in table order are its entries in rank order, written in one walk.
+    mutable bool rankIsTableOrder_ = false;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;

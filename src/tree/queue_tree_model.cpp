@@ -124,12 +124,10 @@ std::string QueueTreeModel::RawText(const QModelIndex& index) const {
     case kKindJob:
         return jobs_[static_cast<size_t>(index.row())].name;
     case kKindServer: {
-        const int32_t name = jobs_[static_cast<size_t>(JobRowOf(index))]
-                                 .servers[static_cast<size_t>(index.row())]
-                                 .name;
-        return name >= 0 && static_cast<size_t>(name) < serverRaw_.size()
-                   ? serverRaw_[static_cast<size_t>(name)]
-                   : std::string();
+        const uint32_t name = jobs_[static_cast<size_t>(JobRowOf(index))]
+                                  .servers[static_cast<size_t>(index.row())]
+                                  .Name();
+        return name < serverRaw_.size() ? serverRaw_[static_cast<size_t>(name)] : std::string();
     }
     default:
         return {};
@@ -267,8 +265,8 @@ QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
     } else {
         const TreeServerItem& s =
             jobs_[static_cast<size_t>(JobRowOf(index))].servers[static_cast<size_t>(index.row())];
-        image = s.image;
-        text = ServerName(s.name);
+        image = s.Image();
+        text = ServerName(s.Name());
     }
     switch (role) {
     case Qt::DisplayRole:
@@ -343,7 +341,7 @@ void QueueTreeModel::SetServerImage(int job, int row, uint8_t image) {
         static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
         return;
     }
-    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].image = image & 0xFFu;
+    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].SetImage(image);
     const QModelIndex at = ServerIndex(job, row);
     emit dataChanged(at, at);
 }

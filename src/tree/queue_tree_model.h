@@ -23,9 +23,19 @@
 
 // A server row: four bytes, since a big farm has a million of them. Its handle is its job's
 // first server handle plus its row: the handles of a job's servers are given out in a row.
-struct TreeServerItem {
-    uint32_t name : 24; // index into the tree's server names (a table holds at most 1,000,000)
-    uint32_t image : 8; // tree image index
+// One word rather than bit-fields: a row is then written whole, with no read of what was there.
+class TreeServerItem {
+  public:
+    TreeServerItem() = default;
+    // `name`: index into the tree's server names (a table holds at most 1,000,000); `image`: the
+    // tree image index.
+    TreeServerItem(uint32_t name, uint32_t image) : bits_((name & 0xFFFFFFu) | image << 24) {}
+    uint32_t Name() const { return bits_ & 0xFFFFFFu; }
+    uint32_t Image() const { return bits_ >> 24; }
+    void SetImage(uint8_t image) { bits_ = (bits_ & 0xFFFFFFu) | uint32_t{image} << 24; }
+
+  private:
+    uint32_t bits_ = 0;
 };
 static_assert(sizeof(TreeServerItem) == 4);
 

@@ -204,11 +204,11 @@ void CServerTree::BuildJob(int j) {
     if (same) {
         rowsOut.resize(count);
         TreeServerItem* out = rowsOut.data();
-        model.VisitEntryTreeItems(
-            j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
-                handle = first + static_cast<TreeItemHandle>(e);
-                out[e] = {static_cast<uint32_t>(serverAt[e]) & 0xFFFFFFu, imageOf(listed.state)};
-            });
+        const JobServer* listed = entry.entries.data();
+        for (size_t e = 0; e < count; ++e) {
+            out[e] = TreeServerItem(static_cast<uint32_t>(serverAt[e]), imageOf(listed[e].state));
+        }
+        model.SetEntryTreeItemsInRow(j, first);
         items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
         return;
     }
@@ -223,7 +223,7 @@ void CServerTree::BuildJob(int j) {
             return; // a server the table does not know gets no item, its handle stays
         }
         handle = first + static_cast<TreeItemHandle>(rowsOut.size());
-        rowsOut.push_back({static_cast<uint32_t>(server) & 0xFFFFFFu, imageOf(listed.state)});
+        rowsOut.emplace_back(static_cast<uint32_t>(server), imageOf(listed.state));
     });
     const size_t rows = rowsOut.size();
     items_->SkipHandles(rows == 0 ? 0 : static_cast<TreeItemHandle>(rows) - 1);

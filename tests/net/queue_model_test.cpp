@@ -123,9 +123,13 @@ TEST(AddLoadedEntries, MatchesTheLiteralRuleOnRandomFarms) {
                            ? idOf(servers + static_cast<int>(rng() % 3))
                            : idOf(static_cast<int>(rng() % (servers + 1))) + 1;
             };
+            // now and then a table that stands in name order, as farms often name their servers
+            const bool inNameOrder = rng() % 3 == 0;
             for (int s = 0; s < servers; ++s) {
-                m.AppendServer(MakeServer(
-                    "s" + std::to_string(rng() % 1000) + "-" + std::to_string(s), idOf(s)));
+                const std::string name =
+                    inNameOrder ? "n" + std::to_string(100 + s)
+                                : "s" + std::to_string(rng() % 1000) + "-" + std::to_string(s);
+                m.AppendServer(MakeServer(name, idOf(s)));
             }
             for (int s = 0; s < servers; ++s) {
                 if (rng() % 3 != 0) {

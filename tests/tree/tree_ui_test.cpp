@@ -864,7 +864,7 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
             const TreeJobItem& item = tree.Items()->JobItem(j);
             Row row{item.name, item.handle, item.firstServerHandle, {}, {}};
             for (const TreeServerItem& s : item.servers) {
-                row.servers.emplace_back(s.name, s.image);
+                row.servers.emplace_back(s.Name(), s.Image());
             }
             for (size_t e = 0; e < model.Job(j).entries.size(); ++e) {
                 row.entryHandles.push_back(model.Job(j).EntryItem(e));
