@@ -119,9 +119,9 @@ void CClockStatusBar::Start(std::string_view text) {
     bar_->setGeometry(width + 10, 0, std::max(1, message_->width() - width - 10),
                       message_->height());
     bar_->show();
-    sinceRepaint_.invalidate();
     message_->setEnabled(true);
-    SetText(text);
+    SetText(text); // the bar is painted with it, empty
+    sinceRepaint_.restart();
 }
 
 void CClockStatusBar::SetText(std::string_view text) {
@@ -140,8 +140,8 @@ void CClockStatusBar::SetPosition(int position) {
         heldPosition_ = -1;
         return;
     }
-    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs &&
-        position < bar_->maximum()) {
+    // the last step too: the text that follows it (the next stage, or "Ready") is painted at once
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs) {
         heldPosition_ = position;
         return;
     }

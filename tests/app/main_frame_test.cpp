@@ -465,7 +465,9 @@ TEST_F(MainFrame, ProgressBarSitsBesideTheTextWhileLoading) {
     const int text = QFontMetrics(bar->MessagePane()->font()).horizontalAdvance("Loading Manager:");
     EXPECT_EQ(bar->Progress()->geometry().left(), text + 10);
     bar->SetRange(3);
-    bar->SetPosition(3);
+    bar->SetPosition(3); // just after the start's paint: held, as steps are between paints
+    EXPECT_EQ(bar->Progress()->value(), 0);
+    bar->ShowHeldPosition(); // what a wait for the manager does first
     EXPECT_EQ(bar->Progress()->value(), 3);
     bar->Done("Ready");
     EXPECT_EQ(bar->Progress(), nullptr);
