@@ -464,15 +464,14 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
     }
     if (rankIsTableOrder_) {
         // the places are the table's: one walk writes each, listed or left out
-        entries.resize(n);
-        JobServer* out = entries.data();
+        entries.reserve(n);
         const uint32_t* idAt = serverIdAt_.data();
         const JobServerEntry* in = received.data();
         size_t i = 0;
         for (size_t k = 0; k < n; ++k) {
             const uint32_t id = idAt[k];
             const bool listed = i < m && in[i].serverId == id;
-            out[k] = {id, listed ? in[i].state : kExcludedFromJob};
+            entries.push_back({id, listed ? in[i].state : kExcludedFromJob});
             i += listed ? 1 : 0;
         }
         if (i < m) {
@@ -519,12 +518,13 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
             return false;
         }
     }
-    entries.resize(n);
-    JobServer* out = entries.data();
+    // each place written once: resizing first would write every one twice, the first time to
+    // memory not in the cache
+    entries.reserve(n);
     const int* serverOfRank = serverByRank_.data();
     const uint32_t* idOfRank = serverIdByRank_.data();
     for (size_t r = 0; r < n; ++r) {
-        out[r] = {idOfRank[r], stateAt[serverOfRank[r]]};
+        entries.push_back({idOfRank[r], stateAt[serverOfRank[r]]});
     }
     return true;
 }

@@ -261,6 +261,9 @@ QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
     } else if (kind == kKindJob) {
         const TreeJobItem& job = jobs_[static_cast<size_t>(index.row())];
         image = job.image;
+        if (job.text.isNull()) {
+            job.text = NameToDisplay(job.name);
+        }
         text = job.text;
     } else {
         const TreeServerItem& s =

@@ -41,7 +41,8 @@ static_assert(sizeof(TreeServerItem) == 4);
 
 struct TreeJobItem {
     std::string name; // the job's name as the manager sent it
-    QString text;     // as shown
+    // as shown, made when first shown: a load of thousands of jobs shows a few dozen
+    mutable QString text;
     uint8_t image = 0;
     TreeItemHandle handle = 0;
     TreeItemHandle firstServerHandle = 0;

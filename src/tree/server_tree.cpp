@@ -168,7 +168,6 @@ void CServerTree::BuildJob(int j) {
     const JobEntry& entry = model.Job(j);
     TreeJobItem& item = build_->jobs.emplace_back();
     item.name = std::string(FieldText(entry.record.name));
-    item.text = NameToDisplay(item.name);
     item.image = JobImage(model, j);
     item.handle = items_->NewHandle();
     model.SetJobTreeItem(j, item.handle);
@@ -202,11 +201,10 @@ void CServerTree::BuildJob(int j) {
         same &= idAt[e] == entry.entries[e].serverId && serverAt[e] >= 0;
     }
     if (same) {
-        rowsOut.resize(count);
-        TreeServerItem* out = rowsOut.data();
+        // written once each, into the room reserved above
         const JobServer* listed = entry.entries.data();
         for (size_t e = 0; e < count; ++e) {
-            out[e] = TreeServerItem(static_cast<uint32_t>(serverAt[e]), imageOf(listed[e].state));
+            rowsOut.emplace_back(static_cast<uint32_t>(serverAt[e]), imageOf(listed[e].state));
         }
         model.SetEntryTreeItemsInRow(j, first);
         items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
