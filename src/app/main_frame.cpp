@@ -35,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,6 +104,11 @@ void CMainFrame::ConnectAtStart(const std::string& manager) {
 }
 
 bool CMainFrame::Create() {
+    // The raster paint engine cuts every fill taller than a few dozen lines into parts for the
+    // global thread pool, and waits for them: a thread woken for each part, a dozen for one
+    // scroll bar. The program gives the pool nothing else, and its fills are small: one pool
+    // thread takes the parts in a row, woken once a fill.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     PreCreateWindow();
     if (!OnCreateClient()) {
         return false;

@@ -195,21 +195,20 @@ void CServerTree::BuildJob(int j) {
         return slot < images.size() ? images[slot] : ServerImage(jobState, state);
     };
     // Nearly always every position holds the server it held in the job before, each one the
-    // table knows: one comparing pass tells so, and then each entry is a row at its own place.
+    // table knows, and each entry is a row at its own place: the rows are written on that guess
+    // in the pass that checks it, once each into the room reserved above.
+    const JobServer* entries = entry.entries.data();
     bool same = true;
     for (size_t e = 0; e < count; ++e) {
-        same &= idAt[e] == entry.entries[e].serverId && serverAt[e] >= 0;
+        same &= idAt[e] == entries[e].serverId && serverAt[e] >= 0;
+        rowsOut.emplace_back(static_cast<uint32_t>(serverAt[e]), imageOf(entries[e].state));
     }
     if (same) {
-        // written once each, into the room reserved above
-        const JobServer* listed = entry.entries.data();
-        for (size_t e = 0; e < count; ++e) {
-            rowsOut.emplace_back(static_cast<uint32_t>(serverAt[e]), imageOf(listed[e].state));
-        }
         model.SetEntryTreeItemsInRow(j, first);
         items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
         return;
     }
+    rowsOut.clear();
     model.VisitEntryTreeItems(j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
         int server = serverAt[e];
         if (server < 0 || idAt[e] != listed.serverId) {
