@@ -268,14 +268,10 @@ int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float ti
     return 0;
 }
 
-int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeout) {
-    CallGuard guard(*this);
+bool TCPcomm::BeginReceive(ConnectionInfo* info) {
     if (info == nullptr || info->handle < 0) {
         Report(0, "No connection to the manager is open.");
-        return 1;
-    }
-    if (length < 0 || (length > 0 && buffer == nullptr)) {
-        return 1;
+        return false;
     }
     if (bufferedHandle_ != info->handle) {
         DropBuffer();
@@ -283,6 +279,46 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
     }
     if (buffer_.empty()) {
         buffer_.resize(kReceiveBuffer);
+    }
+    return true;
+}
+
+ssize_t TCPcomm::ReceiveSome(ConnectionInfo* info, unsigned char* target, size_t room,
+                             Clock::time_point deadline, float timeout) {
+    for (;;) {
+        const ssize_t n = ::recv(info->handle, target, room, 0);
+        if (n > 0) {
+            return n;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        std::string why;
+        if (n == 0) {
+            why = "the manager closed the connection";
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            int w = WaitFor(info->handle, POLLIN, deadline);
+            if (w > 0) {
+                continue;
+            }
+            why = WaitFailure(w, timeout);
+        } else {
+            why = std::strerror(errno);
+        }
+        std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
+                           std::to_string(info->port) + ") while receiving: " + why;
+        Report(0, text.c_str());
+        return -1;
+    }
+}
+
+int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeout) {
+    CallGuard guard(*this);
+    if (!BeginReceive(info)) {
+        return 1;
+    }
+    if (length < 0 || (length > 0 && buffer == nullptr)) {
+        return 1;
     }
 
     auto* out = static_cast<unsigned char*>(buffer);
@@ -303,42 +339,53 @@ int TCPcomm::Receive(ConnectionInfo* info, void* buffer, int length, float timeo
         const bool direct = want >= buffer_.size();
         unsigned char* target = direct ? out : buffer_.data();
         size_t room = direct ? want : buffer_.size();
-        ssize_t n = ::recv(info->handle, target, room, 0);
-        if (n > 0) {
-            size_t got = static_cast<size_t>(n);
-            if (direct) {
-                out += got;
-                want -= got;
-            } else {
-                size_t take = std::min(want, got);
-                std::memcpy(out, buffer_.data(), take);
-                out += take;
-                want -= take;
-                bufferStart_ = take;
-                bufferEnd_ = got;
-            }
-            continue;
+        const ssize_t n = ReceiveSome(info, target, room, deadline, timeout);
+        if (n < 0) {
+            return 1;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        std::string why;
-        if (n == 0) {
-            why = "the manager closed the connection";
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            int w = WaitFor(info->handle, POLLIN, deadline);
-            if (w > 0) {
-                continue;
-            }
-            why = WaitFailure(w, timeout);
+        const auto got = static_cast<size_t>(n);
+        if (direct) {
+            out += got;
+            want -= got;
         } else {
-            why = std::strerror(errno);
+            size_t take = std::min(want, got);
+            std::memcpy(out, buffer_.data(), take);
+            out += take;
+            want -= take;
+            bufferStart_ = take;
+            bufferEnd_ = got;
         }
-        std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
-                           std::to_string(info->port) + ") while receiving: " + why;
-        Report(0, text.c_str());
+    }
+    return 0;
+}
+
+int TCPcomm::ReceiveInPlace(ConnectionInfo* info, size_t length, float timeout, const void** data) {
+    CallGuard guard(*this);
+    if (data == nullptr || !BeginReceive(info)) {
         return 1;
     }
+    if (length > buffer_.size()) {
+        buffer_.resize(length); // the buffer only grows
+    }
+    // What is held moves to the front when the rest would not fit behind it, or when it does
+    // not stand on a multiple of kInPlaceAlignment: the caller reads records there.
+    if (bufferStart_ % kInPlaceAlignment != 0 ||
+        (bufferEnd_ - bufferStart_ < length && buffer_.size() - bufferStart_ < length)) {
+        std::memmove(buffer_.data(), buffer_.data() + bufferStart_, bufferEnd_ - bufferStart_);
+        bufferEnd_ -= bufferStart_;
+        bufferStart_ = 0;
+    }
+    const auto deadline = DeadlineAfter(timeout);
+    while (bufferEnd_ - bufferStart_ < length) {
+        const ssize_t n = ReceiveSome(info, buffer_.data() + bufferEnd_,
+                                      buffer_.size() - bufferEnd_, deadline, timeout);
+        if (n < 0) {
+            return 1;
+        }
+        bufferEnd_ += static_cast<size_t>(n);
+    }
+    *data = buffer_.data() + bufferStart_;
+    bufferStart_ += length;
     return 0;
 }
 

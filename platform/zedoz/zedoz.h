@@ -11,10 +11,13 @@
 //     error handler (the session tears itself down there) defers the delete until the
 //     outermost call has returned.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include <sys/types.h>
 
 // The connection descriptor, one per session. Only the fields the client names are given
 // meaning; the layout is fixed because the client fills it by offset.
@@ -89,6 +92,11 @@ class TCPcomm : public tcCOMM {
     int Send(ConnectionInfo* info, const void* buffer, int length, float timeout);
     // 0 = exactly `length` bytes received within `timeout` seconds.
     int Receive(ConnectionInfo* info, void* buffer, int length, float timeout);
+    // As Receive, but the `length` bytes are left in the receive buffer: `*data` points at them,
+    // on a multiple of kInPlaceAlignment, until the next call on this transport. A queue's
+    // records are read where they arrived instead of being copied out first.
+    static constexpr size_t kInPlaceAlignment = 4;
+    int ReceiveInPlace(ConnectionInfo* info, size_t length, float timeout, const void** data);
     // Closes the connection; afterwards info->handle reads -1.
     void Disconnect(ConnectionInfo* info);
     // Between requests: whether the open connection still stands, without reading a byte. 0
@@ -105,6 +113,12 @@ class TCPcomm : public tcCOMM {
     friend class CallGuard;
 
     void DropBuffer();
+    // Checks the connection and readies the buffer for it; false (reported) without one.
+    bool BeginReceive(ConnectionInfo* info);
+    // One recv() of at most `room` bytes into `target`, waiting for them until `deadline`; the
+    // bytes received, or -1 when the connection failed (reported).
+    ssize_t ReceiveSome(ConnectionInfo* info, unsigned char* target, size_t room,
+                        std::chrono::steady_clock::time_point deadline, float timeout);
 
     int depth_ = 0;
     bool releasePending_ = false;

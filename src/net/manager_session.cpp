@@ -177,6 +177,13 @@ bool ManagerSession::Receive(void* data, int length, float timeout) {
     return transport_->Receive(&connection_, data, length, timeout) == 0;
 }
 
+bool ManagerSession::ReceiveInPlace(size_t length, float timeout, const void*& data) {
+    if (transport_ == nullptr) {
+        return false;
+    }
+    return transport_->ReceiveInPlace(&connection_, length, timeout, &data) == 0;
+}
+
 bool ManagerSession::ReceiveCount(int32_t& count, int32_t limit, const char* what) {
     if (!Receive(&count, sizeof count, kExchangeTimeout)) {
         return false;

@@ -128,6 +128,9 @@ class ManagerSession {
     // it and the session may be gone.
     bool Send(const void* data, int length, float timeout = 5.0f);
     bool Receive(void* data, int length, float timeout = 5.0f);
+    // Receive, the bytes left where they arrived: `data` points at them until the next request
+    // or receive (TCPcomm::ReceiveInPlace).
+    bool ReceiveInPlace(size_t length, float timeout, const void*& data);
 
     const ConnectionInfo& Connection() const { return connection_; }
 

@@ -3,6 +3,7 @@
 // what a complete load changed.
 
 #include "manager_session.h"
+#include "platform/zedoz/zedoz.h"
 #include "proto/requests.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ constexpr int32_t kMaxServers = 1'000'000;
 constexpr int32_t kMaxJobs = 1'000'000;
 constexpr int32_t kMaxEntriesPerJob = 1'000'000;
 constexpr int32_t kEntrySlice = 256;
+// A job's entries read at once where they arrived (256 KB, the transport's buffer).
+constexpr int32_t kInPlaceEntries = 16'384;
 constexpr int32_t kReservedJobs = 16'384;
 
 const char* const kLoadingManager = "Loading Manager:";
@@ -71,23 +74,38 @@ int ManagerSession::LoadQueue(LoadProgress& progress) {
     model_.ReserveJobs(static_cast<size_t>(std::min(count, kReservedJobs)));
 
     progress.SetRange(static_cast<uint16_t>(count + 1));
+    // Records are read where they arrived in the transport's buffer, up to kInPlaceEntries of a
+    // job's entries at once: copying twenty megabytes out of it first costs what reading them
+    // does. A job with more takes them in slices into `received`.
+    static_assert(alignof(JobRecord) <= TCPcomm::kInPlaceAlignment &&
+                  alignof(JobServerEntry) <= TCPcomm::kInPlaceAlignment);
     std::vector<JobServerEntry> received;
     for (int32_t j = 1; j <= count; ++j) {
         progress.SetPosition(j);
-        JobRecord record;
-        if (!Receive(&record, sizeof record, kRecordTimeout)) {
+        const void* at = nullptr;
+        if (!ReceiveInPlace(sizeof(JobRecord), kRecordTimeout, at)) {
             return finish(false);
         }
-        if (record.tag != kProtocolVersion) {
+        const auto* record = static_cast<const JobRecord*>(at);
+        if (record->tag != kProtocolVersion) {
             continue; // dropped, and the entries it announces are not read
         }
-        const int32_t entries = record.serverCount;
+        const int32_t entries = record->serverCount;
         if (entries < 0 || entries > kMaxEntriesPerJob) {
             ProtocolError("The manager sent an impossible number of servers for a job (" +
                           std::to_string(entries) + "); the connection was closed.");
             return finish(false);
         }
-        const int job = model_.AppendJob(record);
+        const int job = model_.AppendJob(*record); // copied before the next receive
+        if (entries <= kInPlaceEntries) {
+            if (!ReceiveInPlace(static_cast<size_t>(entries) * sizeof(JobServerEntry),
+                                kRecordTimeout, at)) {
+                return finish(false);
+            }
+            model_.AddLoadedEntries(job, std::span(static_cast<const JobServerEntry*>(at),
+                                                   static_cast<size_t>(entries)));
+            continue;
+        }
         // The entries come in slices, each with the record time-out: a million 16-byte
         // receives would cost more than the bytes, and memory follows what arrives. The buffer
         // only grows, and is written by the receive alone: no zeroing of what comes anyway.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,56 @@ TEST_F(ZedozTest, SendsRawBytesAndReceivesExactLengthsAcrossPieces) {
     EXPECT_TRUE(reports.empty());
 }
 
+// Records read where they arrived: the bytes as sent, on a multiple of four even after a
+// receive of an odd length, across the peer's pieces, the buffer's end and past its size.
+TEST_F(ZedozTest, ReceivesInPlaceAlignedAcrossTheBuffer) {
+    zedoz::SetTimeoutScaleForTesting(1.0);
+    ScriptPeer peer;
+    Bytes reply;
+    for (int i = 0; i < 900'000; ++i) {
+        reply.push_back(static_cast<uint8_t>(i * 13 + i / 251));
+    }
+    peer.Expect("HELLO").ReplyInPieces(reply, 70'001);
+    peer.Start();
+    Target("127.0.0.1", peer.Port());
+    ASSERT_EQ(comm->Connect(&info), 0);
+    ASSERT_EQ(comm->Send(&info, "HELLO", 5, 5.0f), 0);
+    size_t at = 0;
+    auto inPlace = [&](size_t n) {
+        const void* data = nullptr;
+        ASSERT_EQ(comm->ReceiveInPlace(&info, n, 5.0f, &data), 0) << at;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(data) % TCPcomm::kInPlaceAlignment, 0u) << at;
+        EXPECT_TRUE(std::equal(reply.begin() + static_cast<std::ptrdiff_t>(at),
+                               reply.begin() + static_cast<std::ptrdiff_t>(at + n),
+                               static_cast<const uint8_t*>(data)))
+            << at;
+        at += n;
+    };
+    auto copied = [&](size_t n) {
+        std::vector<uint8_t> got(n);
+        ASSERT_EQ(comm->Receive(&info, got.data(), static_cast<int>(n), 5.0f), 0);
+        EXPECT_TRUE(
+            std::equal(got.begin(), got.end(), reply.begin() + static_cast<std::ptrdiff_t>(at)))
+            << at;
+        at += n;
+    };
+    copied(3); // off the alignment
+    inPlace(1480);
+    for (int i = 0; i < 120; ++i) {
+        inPlace(4);
+        inPlace(1480);
+        inPlace(16 * static_cast<size_t>(i % 7) * 40);
+    }
+    inPlace(300'000); // more than the buffer holds
+    copied(1);
+    inPlace(16);
+    copied(reply.size() - at - 4);
+    inPlace(4);
+    EXPECT_EQ(at, reply.size());
+    EXPECT_TRUE(peer.Finish().empty());
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ZedozTest, ConnectsByHostNameTryingEachAddress) {
     for (const char* host : {"localhost", "127.0.0.1"}) {
         ScriptPeer peer;
@@ -132,12 +184,17 @@ TEST_F(ZedozTest, ReceiveFailuresAreReportedAndBounded) {
         peer.Start();
         Target("127.0.0.1", peer.Port());
         ASSERT_EQ(comm->Connect(&info), 0);
+        // copied out, and left in place
         std::vector<uint8_t> record(272);
         EXPECT_NE(comm->Receive(&info, record.data(), 272, 20.0f), 0) << c.name;
-        ASSERT_EQ(reports.size(), 1u) << c.name;
-        EXPECT_EQ(reports[0].code, 0);
-        EXPECT_NE(reports[0].text.find(c.words), std::string::npos) << reports[0].text;
-        EXPECT_NE(reports[0].text.find("\"127.0.0.1\""), std::string::npos);
+        const void* data = nullptr;
+        EXPECT_NE(comm->ReceiveInPlace(&info, 272, 20.0f, &data), 0) << c.name;
+        ASSERT_EQ(reports.size(), 2u) << c.name;
+        for (const Report& r : reports) {
+            EXPECT_EQ(r.code, 0);
+            EXPECT_NE(r.text.find(c.words), std::string::npos) << r.text;
+            EXPECT_NE(r.text.find("\"127.0.0.1\""), std::string::npos);
+        }
         comm->Disconnect(&info);
         EXPECT_TRUE(peer.Finish().empty());
     }
