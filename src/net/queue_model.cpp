@@ -464,14 +464,15 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
     }
     if (rankIsTableOrder_) {
         // the places are the table's: one walk writes each, listed or left out
-        entries.reserve(n);
+        entries.resize(n);
+        JobServer* out = entries.data();
         const uint32_t* idAt = serverIdAt_.data();
         const JobServerEntry* in = received.data();
         size_t i = 0;
         for (size_t k = 0; k < n; ++k) {
             const uint32_t id = idAt[k];
             const bool listed = i < m && in[i].serverId == id;
-            entries.push_back({id, listed ? in[i].state : kExcludedFromJob});
+            out[k] = {id, listed ? in[i].state : kExcludedFromJob};
             i += listed ? 1 : 0;
         }
         if (i < m) {
@@ -518,13 +519,14 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
             return false;
         }
     }
-    // each place written once: resizing first would write every one twice, the first time to
-    // memory not in the cache
-    entries.reserve(n);
+    // through a pointer of its own: appending would store and load the vector's end again for
+    // every place
+    entries.resize(n);
+    JobServer* out = entries.data();
     const int* serverOfRank = serverByRank_.data();
     const uint32_t* idOfRank = serverIdByRank_.data();
     for (size_t r = 0; r < n; ++r) {
-        entries.push_back({idOfRank[r], stateAt[serverOfRank[r]]});
+        out[r] = {idOfRank[r], stateAt[serverOfRank[r]]};
     }
     return true;
 }

@@ -196,12 +196,15 @@ void CServerTree::BuildJob(int j) {
     };
     // Nearly always every position holds the server it held in the job before, each one the
     // table knows, and each entry is a row at its own place: the rows are written on that guess
-    // in the pass that checks it, once each into the room reserved above.
+    // in the pass that checks it. Through a pointer of its own: appending would store and load
+    // the vector's end again for every row.
     const JobServer* entries = entry.entries.data();
+    rowsOut.resize(count);
+    TreeServerItem* out = rowsOut.data();
     bool same = true;
     for (size_t e = 0; e < count; ++e) {
         same &= idAt[e] == entries[e].serverId && serverAt[e] >= 0;
-        rowsOut.emplace_back(static_cast<uint32_t>(serverAt[e]), imageOf(entries[e].state));
+        out[e] = TreeServerItem(static_cast<uint32_t>(serverAt[e]), imageOf(entries[e].state));
     }
     if (same) {
         model.SetEntryTreeItemsInRow(j, first);
