@@ -140,8 +140,11 @@ void CClockStatusBar::SetPosition(int position) {
         heldPosition_ = -1;
         return;
     }
-    // the last step too: the text that follows it (the next stage, or "Ready") is painted at once
-    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs) {
+    // The last step too: the text that follows it (the next stage, or "Ready") is painted at
+    // once. The clock is read every kClockStride steps only: a big load takes thousands of them
+    // within the limit, and a clock read costs more than a step.
+    if (sinceRepaint_.isValid() &&
+        (position % kClockStride != 0 || sinceRepaint_.elapsed() < kRepaintMs)) {
         heldPosition_ = position;
         return;
     }

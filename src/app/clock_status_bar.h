@@ -59,6 +59,7 @@ class CClockStatusBar : public QStatusBar, public LoadProgress {
     // The bar is repainted at most this often: a load over loopback ends before the eye sees
     // a frame, and a thousand synchronous repaints would cost more than the load itself.
     static constexpr int kRepaintMs = 40;
+    static constexpr int kClockStride = 16;
     QElapsedTimer sinceRepaint_;
     int heldPosition_ = -1; // a position not shown yet because of the limit, or -1
     int clockMode_ = 1;     // starts with the time, which the pane is sized for

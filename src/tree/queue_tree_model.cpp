@@ -117,6 +117,35 @@ QString QueueTreeModel::ServerName(int32_t name) const {
                : QString();
 }
 
+const std::vector<TreeServerItem>& QueueTreeModel::ServerRows(int row) const {
+    const TreeJobItem& item = jobs_[static_cast<size_t>(row)];
+    if (item.unmade == 0) {
+        return item.servers;
+    }
+    // Each entry with a row knows it by its handle; the image is what the tree shows for the
+    // entry's state, which is what the state notices would have set on a row made at the load.
+    std::vector<TreeServerItem> rows(item.unmade);
+    const std::vector<int>& layout = *item.layout;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r] = TreeServerItem(static_cast<uint32_t>(layout[r]), 0);
+    }
+    const int job = queue_ != nullptr ? queue_->FindJobByTreeItem(item.handle) : -1;
+    if (job >= 0) {
+        const JobEntry& entry = queue_->Job(job);
+        for (size_t e = 0; e < entry.entries.size(); ++e) {
+            const int64_t r = int64_t{entry.EntryItem(e)} - item.firstServerHandle;
+            if (entry.EntryItem(e) != 0 && r >= 0 && r < static_cast<int64_t>(rows.size())) {
+                rows[static_cast<size_t>(r)].SetImage(
+                    ServerImage(entry.record.state, entry.entries[e].state));
+            }
+        }
+    }
+    item.servers = std::move(rows);
+    item.unmade = 0;
+    item.layout.reset();
+    return item.servers;
+}
+
 std::string QueueTreeModel::RawText(const QModelIndex& index) const {
     switch (KindOf(index)) {
     case kKindRoot:
@@ -124,9 +153,7 @@ std::string QueueTreeModel::RawText(const QModelIndex& index) const {
     case kKindJob:
         return jobs_[static_cast<size_t>(index.row())].name;
     case kKindServer: {
-        const uint32_t name = jobs_[static_cast<size_t>(JobRowOf(index))]
-                                  .servers[static_cast<size_t>(index.row())]
-                                  .Name();
+        const uint32_t name = ServerRows(JobRowOf(index))[static_cast<size_t>(index.row())].Name();
         return name < serverRaw_.size() ? serverRaw_[static_cast<size_t>(name)] : std::string();
     }
     default:
@@ -137,7 +164,7 @@ std::string QueueTreeModel::RawText(const QModelIndex& index) const {
 int64_t QueueTreeModel::ItemCount() const {
     int64_t n = hasRoot_ ? 1 : 0;
     for (const auto& j : jobs_) {
-        n += 1 + static_cast<int64_t>(j.servers.size());
+        n += 1 + static_cast<int64_t>(j.RowCount());
     }
     return n;
 }
@@ -152,7 +179,7 @@ QModelIndex QueueTreeModel::JobIndex(int row) const {
 
 QModelIndex QueueTreeModel::ServerIndex(int job, int row) const {
     if (job < 0 || job >= JobCount() || row < 0 ||
-        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
+        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].RowCount()) {
         return QModelIndex();
     }
     return createIndex(row, 0, quintptr{2} + static_cast<quintptr>(job));
@@ -227,7 +254,7 @@ int QueueTreeModel::rowCount(const QModelIndex& parent) const {
     case kKindRoot:
         return JobCount();
     case kKindJob:
-        return static_cast<int>(jobs_[static_cast<size_t>(parent.row())].servers.size());
+        return static_cast<int>(jobs_[static_cast<size_t>(parent.row())].RowCount());
     default:
         return 0;
     }
@@ -266,8 +293,7 @@ QVariant QueueTreeModel::data(const QModelIndex& index, int role) const {
         }
         text = job.text;
     } else {
-        const TreeServerItem& s =
-            jobs_[static_cast<size_t>(JobRowOf(index))].servers[static_cast<size_t>(index.row())];
+        const TreeServerItem& s = ServerRows(JobRowOf(index))[static_cast<size_t>(index.row())];
         image = s.Image();
         text = ServerName(s.Name());
     }
@@ -341,10 +367,14 @@ void QueueTreeModel::SetJobImage(int row, uint8_t image) {
 
 void QueueTreeModel::SetServerImage(int job, int row, uint8_t image) {
     if (job < 0 || job >= JobCount() || row < 0 ||
-        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].servers.size()) {
+        static_cast<size_t>(row) >= jobs_[static_cast<size_t>(job)].RowCount()) {
         return;
     }
-    jobs_[static_cast<size_t>(job)].servers[static_cast<size_t>(row)].SetImage(image);
+    // rows not made yet take their images from the queue when they are made
+    const TreeJobItem& item = jobs_[static_cast<size_t>(job)];
+    if (item.unmade == 0) {
+        item.servers[static_cast<size_t>(row)].SetImage(image);
+    }
     const QModelIndex at = ServerIndex(job, row);
     emit dataChanged(at, at);
 }

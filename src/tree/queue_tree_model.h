@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,15 +47,22 @@ struct TreeJobItem {
     uint8_t image = 0;
     TreeItemHandle handle = 0;
     TreeItemHandle firstServerHandle = 0;
-    std::vector<TreeServerItem> servers;
+    // The server rows, made (QueueTreeModel::Rows) when first asked for while `unmade` counts
+    // rows not made yet. A load builds a million of them and shows a few dozen. Unmade rows are
+    // the entries of the job in the queue one for one, entry e the server `layout[e]` of the
+    // tree's names; their images come from the entries' states when they are made.
+    mutable std::vector<TreeServerItem> servers;
+    mutable uint32_t unmade = 0;
+    mutable std::shared_ptr<const std::vector<int>> layout;
 
+    size_t RowCount() const { return unmade != 0 ? unmade : servers.size(); }
     TreeItemHandle ServerHandle(size_t row) const {
         return firstServerHandle + static_cast<TreeItemHandle>(row);
     }
     // The server row a handle stands for, or -1.
     int ServerRowOfHandle(TreeItemHandle server) const {
         const int64_t row = int64_t{server} - firstServerHandle;
-        return row >= 0 && row < static_cast<int64_t>(servers.size()) ? static_cast<int>(row) : -1;
+        return row >= 0 && row < static_cast<int64_t>(RowCount()) ? static_cast<int>(row) : -1;
     }
     // The entry of `job` (this item's job in the model) that server row `row` stands for, or -1.
     int EntryOfServerRow(const JobEntry& job, int row) const {
@@ -101,6 +109,8 @@ class QueueTreeModel : public QAbstractItemModel {
     // --- reading ---
     int JobCount() const { return static_cast<int>(jobs_.size()); }
     const TreeJobItem& JobItem(int row) const { return jobs_[static_cast<size_t>(row)]; }
+    // The server rows of job row `row`, made now from the queue if they were not yet.
+    const std::vector<TreeServerItem>& ServerRows(int row) const;
     QString ServerName(int32_t name) const;
     // The item's text as bytes, as the manager sent it.
     std::string RawText(const QModelIndex& index) const;

@@ -182,7 +182,6 @@ void CServerTree::BuildJob(int j) {
         lastServer.resize(count, -1);
     }
     // a job's server handles are given out in a row, one per server the table knows
-    item.servers.reserve(count);
     item.firstServerHandle = items_->NewHandle();
     // locals rather than members in the loop: it runs for every server row of the farm
     std::vector<TreeServerItem>& rowsOut = item.servers;
@@ -195,23 +194,27 @@ void CServerTree::BuildJob(int j) {
         return slot < images.size() ? images[slot] : ServerImage(jobState, state);
     };
     // Nearly always every position holds the server it held in the job before, each one the
-    // table knows, and each entry is a row at its own place: the rows are written on that guess
-    // in the pass that checks it. Through a pointer of its own: appending would store and load
-    // the vector's end again for every row.
+    // table knows, and each entry is a row at its own place: then the rows are left to be made
+    // when they are first shown (TreeJobItem::unmade), from a layout the jobs share.
     const JobServer* entries = entry.entries.data();
-    rowsOut.resize(count);
-    TreeServerItem* out = rowsOut.data();
     bool same = true;
     for (size_t e = 0; e < count; ++e) {
         same &= idAt[e] == entries[e].serverId && serverAt[e] >= 0;
-        out[e] = TreeServerItem(static_cast<uint32_t>(serverAt[e]), imageOf(entries[e].state));
     }
     if (same) {
+        if (count > 0) {
+            std::shared_ptr<const std::vector<int>>& layout = build_->layout;
+            if (!layout || layout->size() < count) {
+                layout = std::make_shared<const std::vector<int>>(serverAt, serverAt + count);
+            }
+            item.unmade = static_cast<uint32_t>(count);
+            item.layout = layout;
+        }
         model.SetEntryTreeItemsInRow(j, first);
         items_->SkipHandles(count == 0 ? 0 : static_cast<TreeItemHandle>(count) - 1);
         return;
     }
-    rowsOut.clear();
+    build_->layout.reset(); // the positions' servers change below
     model.VisitEntryTreeItems(j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
         int server = serverAt[e];
         if (server < 0 || idAt[e] != listed.serverId) {
@@ -221,6 +224,9 @@ void CServerTree::BuildJob(int j) {
         }
         if (server < 0) {
             return; // a server the table does not know gets no item, its handle stays
+        }
+        if (rowsOut.empty()) {
+            rowsOut.reserve(count);
         }
         handle = first + static_cast<TreeItemHandle>(rowsOut.size());
         rowsOut.emplace_back(static_cast<uint32_t>(server), imageOf(listed.state));
@@ -438,8 +444,7 @@ void CServerTree::ExpandAll() {
     DropExpandAll(); // the jobs it left are opened here
     const int jobs = items_->JobCount();
     auto rowsOf = [&](int j) -> int64_t {
-        return isRowHidden(j, root) ? 0
-                                    : 1 + static_cast<int64_t>(items_->JobItem(j).servers.size());
+        return isRowHidden(j, root) ? 0 : 1 + static_cast<int64_t>(items_->JobItem(j).RowCount());
     };
     int64_t rows = 1;
     for (int j = 0; j < jobs && rows <= kRowsAtOnce; ++j) {

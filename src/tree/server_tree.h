@@ -203,6 +203,8 @@ class CServerTree : public QTreeView, public QueueListener {
         // the server found at each entry position of the job before, and its id
         std::vector<uint32_t> lastId;
         std::vector<int> lastServer;
+        // lastServer as the jobs with unmade rows read it, while it holds
+        std::shared_ptr<const std::vector<int>> layout;
     };
     void BeginBuild(QueueModel& model);
     void BuildUpTo(int last);

@@ -210,7 +210,7 @@ TEST_F(MainFrame, AutoConnectLoadsTheDemoFarm) {
     const QueueTreeModel* items = frame->Tree()->Items();
     EXPECT_EQ(items->JobItem(5).image, 5);
     EXPECT_EQ(items->JobItem(7).image, 0);
-    EXPECT_EQ(items->JobItem(5).servers[0].Image(), 7u);
+    EXPECT_EQ(items->ServerRows(5)[0].Image(), 7u);
     // handles land in the model
     EXPECT_EQ(frame->Model().FindJobByTreeItem(items->JobItem(3).handle), 3);
     EXPECT_EQ(frame->Model().Job(1).EntryItem(0), items->HandleOf(items->ServerIndex(1, 0)));

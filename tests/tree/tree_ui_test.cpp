@@ -7,6 +7,7 @@
 #include "tree/drag_picture.h"
 #include "tree/server_tree.h"
 #include "tree/tree_host.h"
+#include "tree/tree_images.h"
 
 #include <QAction>
 #include <QApplication>
@@ -863,7 +864,7 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
         for (int j = 0; j < tree.Items()->JobCount(); ++j) {
             const TreeJobItem& item = tree.Items()->JobItem(j);
             Row row{item.name, item.handle, item.firstServerHandle, {}, {}};
-            for (const TreeServerItem& s : item.servers) {
+            for (const TreeServerItem& s : tree.Items()->ServerRows(j)) {
                 row.servers.emplace_back(s.Name(), s.Image());
             }
             for (size_t e = 0; e < model.Job(j).entries.size(); ++e) {
@@ -883,6 +884,62 @@ TEST(TreeRebuild, JobsReportedDuringTheLoadGetTheItemsOfALateBuild) {
         EXPECT_EQ(rebuild(report, true, rows), -1) << "only the root after a failed load";
         EXPECT_TRUE(rows.empty());
     }
+}
+
+// The server rows of a load are made when first shown, from the queue: whatever changed in
+// between (a state set on an entry or a job, a job moved or removed), each row then shows the
+// server and the image of its entry as the queue has them, and a row made follows later states.
+TEST(TreeRows, RowsMadeWhenShownShowTheQueueAsItStands) {
+    QueueModel model;
+    CServerTree tree;
+    FakeHost host;
+    host.tree = &tree;
+    host.model = &model;
+    tree.Attach(model, host);
+    ASSERT_TRUE(tree.Rebuild(model, [&](const CServerTree::JobReport&) {
+        model.AppendServer(MakeServer("beta", 2));
+        model.AppendServer(MakeServer("alpha", 1));
+        model.AppendServer(MakeServer("gamma", 3));
+        for (int j = 0; j < 4; ++j) {
+            const JobServerEntry listed[] = {
+                {1, kAssignedActive, 0, 0}, {2, kAssignedIdle, 0, 0}, {3, kFailedRendering, 0, 0}};
+            model.AddLoadedEntries(model.AppendJob(MakeJob("job" + std::to_string(j), 3, 101 + j)),
+                                   listed);
+        }
+        return 1;
+    }));
+    model.SetEntryState(1, 2, kAssignedActive);
+    model.SetJobState(2, kJobInactive);
+    // a drag: the row moves and takes a new handle, which the model learns
+    const TreeItemHandle dragged = tree.Items()->JobItem(3).handle;
+    model.SetJobTreeItem(model.FindJobByTreeItem(dragged), tree.Items()->MoveJob(3, 0));
+    model.RemoveJob(1);
+    auto expectAsQueue = [&](const char* when) {
+        ASSERT_EQ(tree.Items()->JobCount(), model.JobCount()) << when;
+        for (int row = 0; row < tree.Items()->JobCount(); ++row) {
+            const TreeJobItem& item = tree.Items()->JobItem(row);
+            const int job = model.FindJobByTreeItem(item.handle);
+            ASSERT_GE(job, 0) << when;
+            const JobEntry& entry = model.Job(job);
+            const std::vector<TreeServerItem>& rows = tree.Items()->ServerRows(row);
+            ASSERT_EQ(rows.size(), entry.entries.size()) << when;
+            for (size_t e = 0; e < rows.size(); ++e) {
+                EXPECT_EQ(tree.Items()->ServerName(static_cast<int32_t>(rows[e].Name())),
+                          QString::fromUtf8(
+                              FieldText(model
+                                            .Servers()[static_cast<size_t>(
+                                                model.FindServerById(entry.entries[e].serverId))]
+                                            .name)))
+                    << when << " job " << item.name << " row " << e;
+                EXPECT_EQ(rows[e].Image(), ServerImage(entry.record.state, entry.entries[e].state))
+                    << when << " job " << item.name << " row " << e;
+            }
+        }
+    };
+    expectAsQueue("made after the changes");
+    model.SetEntryState(model.FindJobByName("job0"), 1, kFailedConnection);
+    model.SetJobState(model.FindJobByName("job3"), kJobComplete);
+    expectAsQueue("made before the changes");
 }
 
 namespace {
