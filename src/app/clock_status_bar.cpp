@@ -120,7 +120,10 @@ void CClockStatusBar::Start(std::string_view text) {
                       message_->height());
     bar_->show();
     message_->setEnabled(true);
-    SetText(text); // the bar is painted with it, empty
+    // Not painted here: the first request follows at once, and the next stage's text is painted
+    // while the manager gathers the jobs, out of the load's way; a manager slow to answer the
+    // first request gets it painted by the wait. The bar's steps until then are held.
+    message_->setText(label);
     sinceRepaint_.restart();
 }
 
