@@ -3,6 +3,7 @@
 #include "platform/ascii.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <unordered_set>
 
@@ -450,6 +451,39 @@ bool QueueModel::PlaceByRank(std::vector<JobServer>& entries,
     return true;
 }
 
+namespace {
+
+// The places of a job in rank order, each made when read: rank r is the server of that rank with
+// its state in the job by table position (kExcludedFromJob for one it leaves out).
+struct RankPlaces {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = JobServer;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const JobServer*;
+    using reference = JobServer;
+
+    const uint32_t* idOfRank = nullptr;
+    const int* serverOfRank = nullptr;
+    const int32_t* stateAt = nullptr;
+    size_t rank = 0;
+
+    JobServer operator*() const {
+        return {idOfRank[rank], stateAt[static_cast<size_t>(serverOfRank[rank])]};
+    }
+    RankPlaces& operator++() {
+        ++rank;
+        return *this;
+    }
+    RankPlaces operator++(int) {
+        RankPlaces before = *this;
+        ++rank;
+        return before;
+    }
+    bool operator==(const RankPlaces& o) const { return rank == o.rank; }
+};
+
+} // namespace
+
 bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
                                    std::span<const JobServerEntry> received) {
     // Managers list a job's servers in the order of their table, leaving out those the job does
@@ -519,15 +553,11 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
             return false;
         }
     }
-    // through a pointer of its own: appending would store and load the vector's end again for
-    // every place
-    entries.resize(n);
-    JobServer* out = entries.data();
-    const int* serverOfRank = serverByRank_.data();
-    const uint32_t* idOfRank = serverIdByRank_.data();
-    for (size_t r = 0; r < n; ++r) {
-        out[r] = {idOfRank[r], stateAt[serverOfRank[r]]};
-    }
+    // each place made as it is written, once: a resize would zero them all first
+    const RankPlaces first{serverIdByRank_.data(), serverByRank_.data(), stateAt, 0};
+    RankPlaces last = first;
+    last.rank = n;
+    entries.assign(first, last);
     return true;
 }
 
