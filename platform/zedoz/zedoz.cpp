@@ -375,14 +375,17 @@ int TCPcomm::ReceiveInPlace(ConnectionInfo* info, size_t length, float timeout, 
         bufferEnd_ -= bufferStart_;
         bufferStart_ = 0;
     }
-    const auto deadline = DeadlineAfter(timeout);
-    while (bufferEnd_ - bufferStart_ < length) {
-        const ssize_t n = ReceiveSome(info, buffer_.data() + bufferEnd_,
-                                      buffer_.size() - bufferEnd_, deadline, timeout);
-        if (n < 0) {
-            return 1;
+    if (bufferEnd_ - bufferStart_ < length) {
+        // the clock is read only when the bytes are not all here: a load asks thousands of times
+        const auto deadline = DeadlineAfter(timeout);
+        while (bufferEnd_ - bufferStart_ < length) {
+            const ssize_t n = ReceiveSome(info, buffer_.data() + bufferEnd_,
+                                          buffer_.size() - bufferEnd_, deadline, timeout);
+            if (n < 0) {
+                return 1;
+            }
+            bufferEnd_ += static_cast<size_t>(n);
         }
-        bufferEnd_ += static_cast<size_t>(n);
     }
     *data = buffer_.data() + bufferStart_;
     bufferStart_ += length;
