@@ -176,6 +176,17 @@ void QueueMemory::Snapshot::Trim() {
     TrimSlack(idLists);
 }
 
+void QueueMemory::Snapshot::Clear() {
+    names.clear();
+    jobs.clear();
+    states.clear();
+    wide.clear();
+    order.clear();
+    extras.clear();
+    ids.clear();
+    idLists.clear();
+}
+
 size_t QueueMemory::Snapshot::Bytes() const {
     return names.capacity() + jobs.capacity() * sizeof(Job) + states.capacity() +
            wide.capacity() * sizeof(wide[0]) + order.capacity() * sizeof(uint32_t) +
@@ -191,8 +202,11 @@ void QueueMemory::Forget() {
     sharing_ = false;
     noted_ = 0;
     writtenInPlace_ = 0;
+    // the room of the queue forgotten is kept for the next load, which then grows into memory
+    // it has already
+    loading_ = std::move(known_);
+    loading_.Clear();
     known_ = Snapshot{};
-    loading_ = Snapshot{};
     changes_ = QueueChanges{};
     byName_.Clear();
     sameNameNext_ = {};
@@ -206,7 +220,7 @@ void QueueMemory::Forget() {
 
 void QueueMemory::BeginLoad() {
     UndoInPlace(); // when the comparison starts over, it is against the queue before the load
-    loading_ = Snapshot{};
+    loading_.Clear();
     noted_ = 0;
     changes_ = QueueChanges{};
     expectedJobs_ = 0;

@@ -115,6 +115,8 @@ class QueueMemory {
         Job Make(std::string_view name, uint16_t state, std::span<const JobServer> entries);
         // Gives back the room that growing left over, once it is more than a quarter.
         void Trim();
+        // Empty, keeping the room.
+        void Clear();
         size_t Bytes() const;
     };
 
