@@ -907,7 +907,9 @@ int DefaultReportWorkers() {
     return static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
 }
 int reportWorkers = DefaultReportWorkers();
-size_t reportPartBytes = size_t{1} << 20;
+// Large enough that a part's hand-over (a wake of a sleeping thread) costs little beside it.
+constexpr size_t kDefaultPartBytes = size_t{2} << 20;
+size_t reportPartBytes = kDefaultPartBytes;
 
 // The records of the whole log at `fd` (of `size` bytes when it was opened), as AddRecords writes
 // them from its start, handed to `write` in order. The log is cut into parts at the first line
@@ -1015,7 +1017,7 @@ void AddRecordsInParts(int fd, uint64_t size, const std::string* filter, char de
             const std::lock_guard lock(mutex);
             written = part + 1;
         }
-        slotFree.notify_all();
+        slotFree.notify_one(); // one slot is free: one worker can go on
         if (ended) {
             break;
         }
@@ -1064,7 +1066,7 @@ void UseVectorByteScan(bool use) {
 
 void SplitReportReading(int workers, size_t partBytes) {
     reportWorkers = workers > 0 ? workers : DefaultReportWorkers();
-    reportPartBytes = partBytes > 0 ? partBytes : size_t{1} << 20;
+    reportPartBytes = partBytes > 0 ? partBytes : kDefaultPartBytes;
 }
 
 ReportResult WriteReport(const std::string& logPath, const std::string& outputPath,
