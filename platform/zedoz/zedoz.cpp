@@ -18,6 +18,7 @@
 namespace {
 
 constexpr float kConnectTimeout = 5.0f;
+constexpr const char* kClosedByManager = "the manager closed the connection";
 
 double g_timeoutScale = 1.0;
 
@@ -91,6 +92,23 @@ std::string HostText(const ConnectionInfo* info) {
     }
     size_t n = strnlen(info->host, sizeof info->host);
     return std::string("\"").append(info->host, n).append("\"");
+}
+
+// After a send or receive that could not go on at once: true when the socket is ready again
+// within `deadline`; false with `why` the wait failed.
+bool ReadyAgain(int fd, short events, Clock::time_point deadline, float timeout, std::string& why) {
+    const int w = WaitFor(fd, events, deadline);
+    if (w > 0) {
+        return true;
+    }
+    why = WaitFailure(w, timeout);
+    return false;
+}
+
+// What a lost connection says, `doing` what it was lost in ("sending", "receiving").
+std::string LostText(const ConnectionInfo* info, const char* doing, const std::string& why) {
+    return "Lost the connection to the manager " + HostText(info) + " (port " +
+           std::to_string(info->port) + ") while " + doing + ": " + why;
 }
 
 } // namespace
@@ -252,17 +270,13 @@ int TCPcomm::Send(ConnectionInfo* info, const void* buffer, int length, float ti
         }
         std::string why;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int w = WaitFor(info->handle, POLLOUT, deadline);
-            if (w > 0) {
+            if (ReadyAgain(info->handle, POLLOUT, deadline, timeout, why)) {
                 continue;
             }
-            why = WaitFailure(w, timeout);
         } else {
             why = std::strerror(errno);
         }
-        std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
-                           std::to_string(info->port) + ") while sending: " + why;
-        Report(0, text.c_str());
+        Report(0, LostText(info, "sending", why).c_str());
         return 1;
     }
     return 0;
@@ -295,19 +309,15 @@ ssize_t TCPcomm::ReceiveSome(ConnectionInfo* info, unsigned char* target, size_t
         }
         std::string why;
         if (n == 0) {
-            why = "the manager closed the connection";
+            why = kClosedByManager;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            int w = WaitFor(info->handle, POLLIN, deadline);
-            if (w > 0) {
+            if (ReadyAgain(info->handle, POLLIN, deadline, timeout, why)) {
                 continue;
             }
-            why = WaitFailure(w, timeout);
         } else {
             why = std::strerror(errno);
         }
-        std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
-                           std::to_string(info->port) + ") while receiving: " + why;
-        Report(0, text.c_str());
+        Report(0, LostText(info, "receiving", why).c_str());
         return -1;
     }
 }
@@ -405,10 +415,8 @@ int TCPcomm::CheckIdle(ConnectionInfo* info) {
     if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
         return 0;
     }
-    const std::string why = n == 0 ? "the manager closed the connection" : std::strerror(errno);
-    const std::string text = "Lost the connection to the manager " + HostText(info) + " (port " +
-                             std::to_string(info->port) + ") while receiving: " + why;
-    Report(0, text.c_str());
+    Report(0,
+           LostText(info, "receiving", n == 0 ? kClosedByManager : std::strerror(errno)).c_str());
     return 1;
 }
 

@@ -195,6 +195,13 @@ void JobsTableModel::SetHeld(bool held) {
     Reload();
 }
 
+bool JobsTableModel::DropIfHeld() {
+    if (held_) {
+        DropRows();
+    }
+    return held_;
+}
+
 void JobsTableModel::DropRows() {
     if (dropped_) {
         return;
@@ -503,9 +510,7 @@ void JobsTableModel::QueueLoadStarted() {
     loading_ = true;
     loadedCounts_.clear();
     counter_.reset();
-    if (held_) {
-        DropRows();
-    }
+    DropIfHeld();
 }
 
 void JobsTableModel::JobLoaded(int job) {
@@ -533,9 +538,8 @@ void JobsTableModel::QueueLoaded(const QueueChanges& changes) {
     const bool wasStale = stale_;
     loading_ = false;
     stale_ = false;
-    if (held_) {
-        DropRows(); // worked out when the hold ends
-        return;
+    if (DropIfHeld()) {
+        return; // worked out when the hold ends
     }
     if (wasStale) {
         // something changed behind the counts taken during the load
@@ -557,8 +561,7 @@ void JobsTableModel::QueueLoaded(const QueueChanges& changes) {
 }
 
 void JobsTableModel::JobStateSet(int job, uint16_t /*state*/) {
-    if (held_) {
-        DropRows();
+    if (DropIfHeld()) {
         return;
     }
     if (loading_) {
@@ -569,8 +572,7 @@ void JobsTableModel::JobStateSet(int job, uint16_t /*state*/) {
 }
 
 void JobsTableModel::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
-    if (held_) {
-        DropRows();
+    if (DropIfHeld()) {
         return;
     }
     if (loading_) {
@@ -581,8 +583,7 @@ void JobsTableModel::EntryStateSet(int job, int /*entry*/, int32_t /*state*/) {
 }
 
 void JobsTableModel::JobRemoved(int job, std::string_view /*name*/) {
-    if (held_) {
-        DropRows();
+    if (DropIfHeld()) {
         return;
     }
     if (loading_) {
@@ -607,8 +608,7 @@ void JobsTableModel::JobRemoved(int job, std::string_view /*name*/) {
 }
 
 void JobsTableModel::AllJobsRemoved() {
-    if (held_) {
-        DropRows();
+    if (DropIfHeld()) {
         return;
     }
     if (loading_) {
@@ -624,8 +624,7 @@ void JobsTableModel::QueueCleared() {
     // also the end of a load that failed
     loading_ = false;
     stale_ = false;
-    if (held_) {
-        DropRows();
+    if (DropIfHeld()) {
         return;
     }
     loadedCounts_.clear();

@@ -163,15 +163,16 @@ class JobsTableModel : public QAbstractTableModel, public QueueListener {
     // differ told.
     void FollowLoad();
     void TellRows(int first, int last, int firstColumn, int lastColumn);
+    // Empties the rows of a held table, which are worked out again when the hold ends.
+    void DropRows();
+    // A change of the queue: a held table drops its rows, and true tells the caller it is held.
+    bool DropIfHeld();
     void TellProgressCells(int row);
 
     QueueModel& model_;
     JobProgressCache& progress_;
     int progressListener_ = 0;
     std::vector<Row> rows_;
-    // Empties the rows of a held table, which are worked out again when the hold ends.
-    void DropRows();
-
     bool held_ = false;
     // Held, and the rows were dropped: a Reload is due when the hold ends.
     bool dropped_ = false;

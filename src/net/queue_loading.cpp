@@ -16,8 +16,9 @@ constexpr int32_t kMaxServers = 1'000'000;
 constexpr int32_t kMaxJobs = 1'000'000;
 constexpr int32_t kMaxEntriesPerJob = 1'000'000;
 constexpr int32_t kEntrySlice = 256;
-// A job's entries read at once where they arrived (256 KB, the transport's buffer).
-constexpr int32_t kInPlaceEntries = 16'384;
+// A job's entries read at once where they arrived: as many as the transport's buffer holds.
+constexpr int32_t kInPlaceEntries =
+    static_cast<int32_t>(TCPcomm::kReceiveBuffer / sizeof(JobServerEntry));
 constexpr int32_t kReservedJobs = 16'384;
 
 const char* const kLoadingManager = "Loading Manager:";

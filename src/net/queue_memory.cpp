@@ -166,32 +166,17 @@ void TrimSlack(Container& c) {
 } // namespace
 
 void QueueMemory::Snapshot::Trim() {
-    TrimSlack(names);
-    TrimSlack(jobs);
-    TrimSlack(states);
-    TrimSlack(wide);
-    TrimSlack(order);
-    TrimSlack(extras);
-    TrimSlack(ids);
-    TrimSlack(idLists);
+    EachBuffer(*this, [](auto& c) { TrimSlack(c); });
 }
 
 void QueueMemory::Snapshot::Clear() {
-    names.clear();
-    jobs.clear();
-    states.clear();
-    wide.clear();
-    order.clear();
-    extras.clear();
-    ids.clear();
-    idLists.clear();
+    EachBuffer(*this, [](auto& c) { c.clear(); });
 }
 
 size_t QueueMemory::Snapshot::Bytes() const {
-    return names.capacity() + jobs.capacity() * sizeof(Job) + states.capacity() +
-           wide.capacity() * sizeof(wide[0]) + order.capacity() * sizeof(uint32_t) +
-           extras.capacity() * sizeof(Extra) + ids.capacity() * sizeof(uint32_t) +
-           idLists.capacity() * sizeof(IdList);
+    size_t bytes = 0;
+    EachBuffer(*this, [&](const auto& c) { bytes += c.capacity() * sizeof(c[0]); });
+    return bytes;
 }
 
 // --- a load -----------------------------------------------------------------------------

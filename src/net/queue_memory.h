@@ -118,6 +118,18 @@ class QueueMemory {
         // Empty, keeping the room.
         void Clear();
         size_t Bytes() const;
+        // `f` on each of the buffers of `snapshot`, a Snapshot or a const one.
+        template <typename Self, typename F>
+        static void EachBuffer(Self& snapshot, F&& f) {
+            f(snapshot.names);
+            f(snapshot.jobs);
+            f(snapshot.states);
+            f(snapshot.wide);
+            f(snapshot.order);
+            f(snapshot.extras);
+            f(snapshot.ids);
+            f(snapshot.idLists);
+        }
     };
 
     // How the entries of one id list pair with those of another: per newer position its older

@@ -261,14 +261,9 @@ void QueueModel::EnsureRanks() const {
     serverByRank_.clear();
     serverIdAt_.clear();
     serverPosOfId_.clear();
-    rankIsTableOrder_ = false;
     if (distinct) {
         for (const int k : order) {
             serverIdByRank_.push_back(servers_[static_cast<size_t>(k)].id);
-        }
-        rankIsTableOrder_ = true;
-        for (size_t r = 0; r < order.size(); ++r) {
-            rankIsTableOrder_ = rankIsTableOrder_ && order[r] == static_cast<int>(r);
         }
         serverByRank_ = std::move(order);
         for (const ServerRecord& server : servers_) {
@@ -495,25 +490,6 @@ bool QueueModel::PlaceInTableOrder(std::vector<JobServer>& entries,
     const size_t m = received.size();
     if (m > n) {
         return false;
-    }
-    if (rankIsTableOrder_) {
-        // the places are the table's: one walk writes each, listed or left out
-        entries.resize(n);
-        JobServer* out = entries.data();
-        const uint32_t* idAt = serverIdAt_.data();
-        const JobServerEntry* in = received.data();
-        size_t i = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t id = idAt[k];
-            const bool listed = i < m && in[i].serverId == id;
-            out[k] = {id, listed ? in[i].state : kExcludedFromJob};
-            i += listed ? 1 : 0;
-        }
-        if (i < m) {
-            entries.clear(); // placed by rank
-            return false;
-        }
-        return true;
     }
     // one more place, where an entry of no server of the table is written
     scratchStates_.assign(n + 1, kExcludedFromJob);
@@ -787,7 +763,6 @@ void QueueModel::ClearTables() {
     serverByRank_.clear();
     serverIdAt_.clear();
     serverPosOfId_.clear();
-    rankIsTableOrder_ = false;
     ranksDirty_ = false;
 }
 

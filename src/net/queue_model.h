@@ -287,9 +287,6 @@ class QueueModel {
     // and, when they lie close together, the position of each id from the lowest on (-1: none)
     mutable std::vector<int> serverPosOfId_;
     mutable uint32_t serverIdLow_ = 0;
-    // Each server's rank is its place in the table (the table is in name order): a job's
-    // entries in table order are its entries in rank order, written in one walk.
-    mutable bool rankIsTableOrder_ = false;
     mutable bool ranksDirty_ = false;
 
     std::vector<JobEntry> jobs_;

@@ -902,6 +902,17 @@ std::optional<uint64_t> FirstLineStart(int fd, uint64_t at, uint64_t limit) {
     return limit;
 }
 
+// The records of the whole log at `fd`, as AddRecords writes them, read by this thread alone and
+// handed to `write` a block at a time.
+template <bool kQuotes, typename Write>
+void AddRecordsWhole(int fd, const std::string* filter, char delimiter,
+                     const std::atomic<bool>& failed, Write&& write) {
+    ReadBuffer read;
+    RecordWriter records(delimiter, kQuotes);
+    AddRecords<kQuotes>(fd, 0, kToTheEnd, filter, records, failed, write, read);
+    write(records.Rest());
+}
+
 int DefaultReportWorkers() {
     // a few cores are enough to keep up with the disk; more would only crowd the machine
     return static_cast<int>(std::min(std::thread::hardware_concurrency(), 4u));
@@ -992,10 +1003,7 @@ void AddRecordsInParts(int fd, uint64_t size, const std::string* filter, char de
         }
     } catch (const std::system_error&) {
         if (workers.empty()) { // no thread to be had: read it here
-            ReadBuffer read;
-            RecordWriter records(delimiter, kQuotes);
-            AddRecords<kQuotes>(fd, 0, kToTheEnd, filter, records, failed, write, read);
-            write(records.Rest());
+            AddRecordsWhole<kQuotes>(fd, filter, delimiter, failed, write);
             return;
         }
     }
@@ -1107,12 +1115,9 @@ ReportResult WriteReport(const std::string& logPath, const std::string& outputPa
         auto records = [&]<bool kQuotes>() {
             if (reportWorkers > 1 && size >= 2 * reportPartBytes) {
                 AddRecordsInParts<kQuotes>(logFd.Get(), size, filter, delimiter, failed, write);
-                return;
+            } else {
+                AddRecordsWhole<kQuotes>(logFd.Get(), filter, delimiter, failed, write);
             }
-            ReadBuffer read;
-            RecordWriter writer(delimiter, kQuotes);
-            AddRecords<kQuotes>(logFd.Get(), 0, kToTheEnd, filter, writer, failed, write, read);
-            write(writer.Rest());
         };
         if (choices.useQuotes) {
             records.template operator()<true>();

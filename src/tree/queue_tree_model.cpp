@@ -133,8 +133,7 @@ const std::vector<TreeServerItem>& QueueTreeModel::ServerRows(int row) const {
     if (job >= 0) {
         const JobEntry& entry = queue_->Job(job);
         for (size_t e = 0; e < entry.entries.size(); ++e) {
-            const int64_t r = int64_t{entry.EntryItem(e)} - item.firstServerHandle;
-            if (entry.EntryItem(e) != 0 && r >= 0 && r < static_cast<int64_t>(rows.size())) {
+            if (const int r = item.ServerRowOfHandle(entry.EntryItem(e)); r >= 0) {
                 rows[static_cast<size_t>(r)].SetImage(
                     ServerImage(entry.record.state, entry.entries[e].state));
             }

@@ -47,7 +47,7 @@ struct TreeJobItem {
     uint8_t image = 0;
     TreeItemHandle handle = 0;
     TreeItemHandle firstServerHandle = 0;
-    // The server rows, made (QueueTreeModel::Rows) when first asked for while `unmade` counts
+    // The server rows, made (QueueTreeModel::ServerRows) when first asked for while `unmade` counts
     // rows not made yet. A load builds a million of them and shows a few dozen. Unmade rows are
     // the entries of the job in the queue one for one, entry e the server `layout[e]` of the
     // tree's names; their images come from the entries' states when they are made.

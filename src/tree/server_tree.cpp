@@ -171,11 +171,6 @@ void CServerTree::BuildJob(int j) {
     item.image = JobImage(model, j);
     item.handle = items_->NewHandle();
     model.SetJobTreeItem(j, item.handle);
-    // the images of this job's servers, by assignment state
-    std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
-    for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
-        images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
-    }
     const size_t count = entry.entries.size();
     if (lastId.size() < count) {
         lastId.resize(count, 0);
@@ -188,11 +183,6 @@ void CServerTree::BuildJob(int j) {
     uint32_t* idAt = lastId.data();
     int* serverAt = lastServer.data();
     const TreeItemHandle first = item.firstServerHandle;
-    const uint16_t jobState = entry.record.state;
-    auto imageOf = [&](int32_t state) -> uint8_t {
-        const uint32_t slot = static_cast<uint32_t>(state) - static_cast<uint32_t>(kAssignedIdle);
-        return slot < images.size() ? images[slot] : ServerImage(jobState, state);
-    };
     // Nearly always every position holds the server it held in the job before, each one the
     // table knows, and each entry is a row at its own place: then the rows are left to be made
     // when they are first shown (TreeJobItem::unmade), from a layout the jobs share.
@@ -215,6 +205,16 @@ void CServerTree::BuildJob(int j) {
         return;
     }
     build_->layout.reset(); // the positions' servers change below
+    // the images of this job's servers, by assignment state
+    std::array<uint8_t, kFailedConnection - kAssignedIdle + 1> images{};
+    for (int32_t st = kAssignedIdle; st <= kFailedConnection; ++st) {
+        images[static_cast<size_t>(st - kAssignedIdle)] = ServerImage(entry.record.state, st);
+    }
+    const uint16_t jobState = entry.record.state;
+    auto imageOf = [&](int32_t state) -> uint8_t {
+        const uint32_t slot = static_cast<uint32_t>(state) - static_cast<uint32_t>(kAssignedIdle);
+        return slot < images.size() ? images[slot] : ServerImage(jobState, state);
+    };
     model.VisitEntryTreeItems(j, [&](size_t e, const JobServer& listed, TreeItemHandle& handle) {
         int server = serverAt[e];
         if (server < 0 || idAt[e] != listed.serverId) {
