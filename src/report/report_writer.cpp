@@ -1,6 +1,7 @@
 #include "report_writer.h"
 
 #include "details/log_grammar.h"
+#include "net/log_cache.h"
 #include "proto/log_lines.h"
 
 #include <algorithm>
@@ -736,15 +737,6 @@ bool BeginsWithPrg(const char* line) {
     return (first & 0xFFFFFF) == (Pair('P', 'R') | uint32_t{'G'} << 16);
 }
 
-// Reads up to `n` bytes of `fd` at `offset`; -1 for an error.
-ssize_t ReadAt(int fd, char* data, size_t n, uint64_t offset) {
-    ssize_t r;
-    do {
-        r = ::pread(fd, data, n, static_cast<off_t>(offset));
-    } while (r < 0 && errno == EINTR);
-    return r;
-}
-
 constexpr uint64_t kToTheEnd = UINT64_MAX;
 
 // How a reading of the log ended: at the end it was given, or at the log's end (or a read error,
@@ -799,7 +791,7 @@ ReadingEnd AddRecords(int fd, uint64_t begin, uint64_t end, const std::string* f
         if (end != kToTheEnd) {
             want = at < end ? std::min<uint64_t>(end - at + kBeyond, kRead) : kBeyond;
         }
-        ssize_t n = ReadAt(fd, buffer + kept, want, at);
+        int64_t n = ReadFileAt(fd, buffer + kept, want, at);
         if (n < 0) {
             n = 0; // as at the end: what was read is reported
         }
@@ -886,7 +878,7 @@ ReadingEnd AddRecords(int fd, uint64_t begin, uint64_t end, const std::string* f
 std::optional<uint64_t> FirstLineStart(int fd, uint64_t at, uint64_t limit) {
     char block[4096];
     for (uint64_t from = at - 1; from + 1 < limit;) {
-        const ssize_t n = ReadAt(fd, block, sizeof block, from);
+        const int64_t n = ReadFileAt(fd, block, sizeof block, from);
         if (n < 0) {
             return std::nullopt;
         }
